@@ -1,7 +1,7 @@
 #include "ui/browser/frmMain.h"
 
-#include "config/Configuration.h"
-#include "dictionary/Matching.h"
+#include "common/Configured.h"
+#include "common/Text.h"
 #include "platform/Twips.h"
 #include "platform/qt/Fonts.h"
 #include "ui/browser/AddressToLoad.h"
@@ -19,14 +19,8 @@
 #include <utility>
 
 namespace browser {
-namespace {
 
-QString configured(std::string config::Configuration::*field)
-{
-    return QString::fromStdString(config::current().*field);
-}
-
-} // namespace
+using common::configured;
 
 frmMain::frmMain(PaneHost& host, QWidget* parent) : QWidget(parent), m_host(host)
 {
@@ -81,7 +75,7 @@ void frmMain::showSearchForm()
 {
     // The keyword box text reaches the field as data once the page is there; the page itself
     // holds no text from the user.
-    m_formTerm = dictionary::TrimBlanks(m_host.keywordBoxText());
+    m_formTerm = common::TrimBlanks(m_host.keywordBoxText());
     m_submitFormOnLoad = true;
     m_wb->setHtml(SearchFormPage(config::current()));
 }

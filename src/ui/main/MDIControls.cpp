@@ -1,5 +1,5 @@
 // The main window's controls, menu bar and docked bars, at their initial places.
-#include "config/Configuration.h"
+#include "common/Configured.h"
 #include "platform/Twips.h"
 #include "platform/qt/Fonts.h"
 #include "ui/extra/LinkLabel.h"
@@ -26,6 +26,7 @@
 
 namespace mainwindow {
 
+using common::configured;
 using platform::twipsRect;
 using platform::twipsSize;
 using platform::twipsToPixels;
@@ -36,11 +37,6 @@ template <typename W> W* named(W* widget, const char* name)
 {
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
-}
-
-QString configured(std::string config::Configuration::*field)
-{
-    return QString::fromStdString(config::current().*field);
 }
 
 void fillWith(QWidget* widget, const QColor& colour)
