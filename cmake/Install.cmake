@@ -10,7 +10,7 @@ install(FILES ${ZORVIK_APP_DIR}/astrology.dll ${ZORVIK_APP_DIR}/ZorvikFreeAstrol
         DESTINATION ${ZORVIK_INSTALL_APPDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/data/zorvik-astrology-dictionary.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${PROJECT_SOURCE_DIR}/src/platform/icons/zorvik-astrology-dictionary.svg
+install(FILES ${PROJECT_SOURCE_DIR}/src/platform/qt/icons/zorvik-astrology-dictionary.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
