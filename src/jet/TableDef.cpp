@@ -1,5 +1,6 @@
 #include "jet/TableDef.h"
 
+#include "jet/ColumnKinds.h"
 #include "jet/Text.h"
 
 #include <algorithm>
@@ -59,6 +60,10 @@ unsigned fixedSize(ColumnType type)
         return 16;
     case ColumnType::Numeric:
         return 17;
+    case ColumnType::Complex:
+        return 4;
+    case ColumnType::ExtendedDateTime:
+        return 42;
     default:
         return 0;
     }
@@ -68,6 +73,13 @@ bool isFixedType(ColumnType type)
 {
     return type == ColumnType::Boolean || fixedSize(type) > 0;
 }
+unsigned fixedAreaSize(const ColumnDef& c)
+{
+    if (c.column.kind == ColumnKind::FixedText)
+        return unsigned(c.column.length);
+    return fixedSize(c.column.type);
+}
+
 bool isLongValue(ColumnType type)
 {
     return type == ColumnType::Memo || type == ColumnType::OLE;
@@ -139,6 +151,7 @@ Result<TableDef> TableDef::read(const FileContext& ctx, std::uint32_t first, con
         }
         if (f.colCodePage != 0 && c.column.type == ColumnType::Text)
             c.codePage = get16(e + f.colCodePage);
+        describeColumn(f, e, c);
         def.columns.push_back(c);
     }
     pos += std::size_t(def.numCols) * f.columnEntrySize;
@@ -371,9 +384,10 @@ std::string tableDefStream(const Format& f, const NewTable& t)
     }
     bool autonumber = false;
     unsigned varCount = 0;
+    auto isFixed = [](const NewColumn& c) { return isFixedType(c.type) || c.fixedText; };
     for (const NewColumn& c : columns) {
         autonumber = autonumber || c.autonumber;
-        if (!isFixedType(c.type))
+        if (!isFixed(c))
             ++varCount;
     }
     put32(h + f.tdefAutoNumber, autonumber ? 1 : 0);
@@ -400,7 +414,7 @@ std::string tableDefStream(const Format& f, const NewTable& t)
             put32(p + 1, 1625);
         put16(p + f.colNumber, unsigned(i));
         put16(p + f.colRowNumber, unsigned(i));
-        bool fixed = isFixedType(c.type);
+        bool fixed = isFixed(c);
         std::uint8_t flags = 0x02;
         if (fixed)
             flags |= 0x01;
@@ -413,7 +427,7 @@ std::string tableDefStream(const Format& f, const NewTable& t)
             put16(p + f.colSortOrder, 0x0409);
             if (f.colCodePage != 0)
                 put16(p + f.colCodePage, 1252);
-            if (f.colMiscFlags != 0)
+            if (f.colMiscFlags != 0 && !c.fixedText)
                 p[f.colMiscFlags] = 0x01; // Unicode compression
         }
         if (c.type == ColumnType::Numeric) {
@@ -421,9 +435,10 @@ std::string tableDefStream(const Format& f, const NewTable& t)
             p[f.colScale] = c.scale;
         }
         if (fixed) {
+            const unsigned size = c.fixedText ? c.length : fixedSize(c.type);
             put16(p + f.colFixedOffset, fixedOffset);
-            fixedOffset += fixedSize(c.type);
-            put16(p + f.colLength, c.type == ColumnType::Boolean ? 1 : fixedSize(c.type));
+            fixedOffset += size;
+            put16(p + f.colLength, c.type == ColumnType::Boolean ? 1 : size);
         } else {
             put16(p + f.colVarIndex, varIndex++);
             put16(p + f.colLength, c.length);

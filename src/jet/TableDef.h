@@ -9,10 +9,13 @@
 #include "jet/PageFile.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace jet {
+
+class ComplexValues;
 
 // What the engine needs at hand to read any page of one open file.
 struct FileContext {
@@ -54,6 +57,9 @@ struct ColumnDef {
     std::uint8_t precision = 0;
     std::uint8_t scale = 0;
     std::uint16_t codePage = 0;
+    bool calculated = false;     // the stored result of an expression; column.type is the result's type
+    std::uint32_t complexId = 0; // complex columns: their row in MSysComplexColumns
+    std::shared_ptr<ComplexValues> complex; // complex columns the database could resolve
 };
 
 struct TableDef {
@@ -77,6 +83,8 @@ struct TableDef {
 // Size in the fixed area of a fixed-length column type; 0 for variable-length types and yes/no.
 unsigned fixedSize(ColumnType type);
 bool isFixedType(ColumnType type);
+// Bytes a fixed-area column takes: its type's size, or for fixed-length text its declared length.
+unsigned fixedAreaSize(const ColumnDef& column);
 bool isLongValue(ColumnType type);
 
 // A page usage map: either inline (a start page and a bitmap in the row itself) or a reference map
@@ -107,6 +115,7 @@ struct NewColumn {
     ColumnType type = ColumnType::Text;
     unsigned length = 0; // bytes
     bool autonumber = false;
+    bool fixedText = false; // a text column in the fixed area
     std::uint8_t precision = 18;
     std::uint8_t scale = 0;
 };
