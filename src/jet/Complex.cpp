@@ -2,6 +2,7 @@
 
 #include "jet/ColumnKinds.h"
 #include "jet/RowCursor.h"
+#include "jet/Text.h"
 
 #include <algorithm>
 #include <map>
@@ -12,9 +13,9 @@ namespace {
 
 const ColumnDef* findColumn(const TableDef& def, std::string_view name)
 {
-    const std::string folded = foldName(name);
+    const std::string folded = text::foldName(name);
     for (const ColumnDef& c : def.columns)
-        if (foldName(c.column.name) == folded)
+        if (text::foldName(c.column.name) == folded)
             return &c;
     return nullptr;
 }

@@ -3,6 +3,7 @@
 #include "jet/Bytes.h"
 #include "jet/Format.h"
 #include "jet/RowCursor.h"
+#include "jet/Text.h"
 
 namespace jet {
 
@@ -71,13 +72,13 @@ std::optional<std::vector<PropertyBlock>> parsePropertyMap(const Format& f, std:
 std::optional<int> integerProperty(const std::vector<PropertyBlock>& blocks, std::string_view column,
                                    std::string_view property)
 {
-    const std::string wantedColumn = foldName(column);
-    const std::string wantedProperty = foldName(property);
+    const std::string wantedColumn = text::foldName(column);
+    const std::string wantedProperty = text::foldName(property);
     for (const PropertyBlock& block : blocks) {
-        if (foldName(block.name) != wantedColumn)
+        if (text::foldName(block.name) != wantedColumn)
             continue;
         for (const Property& p : block.properties) {
-            if (foldName(p.name) != wantedProperty)
+            if (text::foldName(p.name) != wantedProperty)
                 continue;
             const auto* v = reinterpret_cast<const std::uint8_t*>(p.value.data());
             switch (p.value.size()) {

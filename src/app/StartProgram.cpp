@@ -1,4 +1,4 @@
-#include "startup/StartProgram.h"
+#include "app/StartProgram.h"
 
 #include "platform/Platform.h"
 #include "startup/modHelp.h"
