@@ -99,16 +99,14 @@ std::optional<CsvTable> readCsv(const std::string& path, std::string& error)
     return table;
 }
 
-std::unique_ptr<dictionary::Recordset> openDictionary(Context& context, const std::string& file)
+std::optional<dictionary::DictionaryTable> openDictionary(Context& context, const std::string& file)
 {
-    QString error;
-    const auto connection = dictionary::OpenConnection(qpath(file), &error);
-    std::unique_ptr<dictionary::Recordset> rows;
-    if (connection)
-        rows = dictionary::OpenRecordset(*connection, QStringLiteral("Select * from astro"), &error);
-    if (!rows)
-        context.note(utf8(error));
-    return rows; // the recordset keeps the file open once the connection is released
+    dictionary::DictionaryTable table = dictionary::DictionaryTable::open(qpath(file));
+    if (table.failed()) {
+        context.note(utf8(table.error()));
+        return std::nullopt;
+    }
+    return table;
 }
 
 } // namespace cli

@@ -3,16 +3,13 @@
 // What the commands share: reading files and CSV tables, and opening the dictionary's table.
 
 #include "cli/CsvReader.h"
+#include "dictionary/DictionaryTable.h"
 
 #include <QString>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-namespace dictionary {
-class Recordset;
-}
 
 namespace cli {
 
@@ -35,8 +32,8 @@ struct CsvTable {
 
 std::optional<CsvTable> readCsv(const std::string& path, std::string& error);
 
-// Table astro of file, read with the configured password; nullptr, and why on standard error,
-// when it cannot be opened.
-std::unique_ptr<dictionary::Recordset> openDictionary(Context& context, const std::string& file);
+// Table astro of file, read with the configured password; std::nullopt, and why on standard
+// error, when it cannot be opened.
+std::optional<dictionary::DictionaryTable> openDictionary(Context& context, const std::string& file);
 
 } // namespace cli

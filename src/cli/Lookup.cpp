@@ -3,8 +3,7 @@
 #include "cli/Command.h"
 #include "cli/Commands.h"
 #include "cli/Input.h"
-#include "dictionary/Matching.h"
-#include "dictionary/Store.h"
+#include "dictionary/DictionaryTable.h"
 
 #include <ostream>
 
@@ -16,21 +15,18 @@ int lookup(Context& context, const Invocation& invocation)
     const QString wanted = dictionary::ExactTerm(QString::fromStdString(term));
     if (wanted.isEmpty())
         return context.fail("Please Enter Search Term", kUsageOrNoMatch);
-    const auto rows = openDictionary(context, invocation.arguments[0]);
-    if (!rows)
+    std::optional<dictionary::DictionaryTable> table = openDictionary(context, invocation.arguments[0]);
+    if (!table)
         return kFileError;
-    for (; !rows->EOF_(); rows->MoveNext()) {
-        const std::optional<QString> key = rows->Field(QStringLiteral("Key"));
-        if (!key || key->toLower() != wanted)
-            continue;
-        const std::optional<QString> link = rows->Field(QStringLiteral("Link"));
-        if (!link)
+    const dictionary::FirstMatch match = table->firstMatch(wanted);
+    if (match.found) {
+        if (!match.link)
             return context.fail(term + ": the entry has no link", kUsageOrNoMatch);
-        context.out() << utf8(*link) << '\n';
+        context.out() << utf8(*match.link) << '\n';
         return kSuccess;
     }
-    if (!rows->error().isEmpty())
-        return context.fail(utf8(rows->error()), kFileError);
+    if (const QString error = table->error(); !error.isEmpty())
+        return context.fail(utf8(error), kFileError);
     return context.fail("Keyword not found", kUsageOrNoMatch);
 }
 

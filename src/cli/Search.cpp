@@ -3,8 +3,7 @@
 #include "cli/Command.h"
 #include "cli/Commands.h"
 #include "cli/Input.h"
-#include "dictionary/Matching.h"
-#include "dictionary/Store.h"
+#include "dictionary/DictionaryTable.h"
 
 #include <ostream>
 
@@ -16,27 +15,23 @@ int search(Context& context, const Invocation& invocation)
     const QString box = QString::fromStdString(invocation.arguments[1]);
     if (dictionary::ExactTerm(box).isEmpty())
         return context.fail("Please Enter Search Term", kUsageOrNoMatch);
-    const auto rows = openDictionary(context, invocation.arguments[0]);
-    if (!rows)
+    std::optional<dictionary::DictionaryTable> table = openDictionary(context, invocation.arguments[0]);
+    if (!table)
         return kFileError;
-    const QString exact = dictionary::ExactTerm(box);
-    const QString pattern = dictionary::WildCardPattern(box);
-    std::string found;
-    std::size_t matches = 0;
-    for (; !rows->EOF_(); rows->MoveNext()) {
-        const std::optional<QString> key = rows->Field(QStringLiteral("Key"));
-        if (!key)
-            continue;
-        if (wildCard ? dictionary::MatchesWildCard(*key, pattern) : dictionary::MatchesExact(*key, exact)) {
-            found += utf8(*key);
-            found += '\n';
-            ++matches;
-        }
+    dictionary::KeyList found;
+    if (wildCard)
+        table->collectKeys(dictionary::KeyTest::WildCard, dictionary::WildCardPattern(box), found);
+    else
+        table->collectKeys(dictionary::KeyTest::Exact, dictionary::ExactTerm(box), found);
+    if (const QString error = table->error(); !error.isEmpty())
+        return context.fail(utf8(error), kFileError);
+    std::string text;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        text += found.utf8(i);
+        text += '\n';
     }
-    if (!rows->error().isEmpty())
-        return context.fail(utf8(rows->error()), kFileError);
-    context.out() << found;
-    if (matches == 0)
+    context.out() << text;
+    if (found.empty())
         return context.fail("Keyword not found", kUsageOrNoMatch);
     return kSuccess;
 }

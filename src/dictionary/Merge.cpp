@@ -1,5 +1,6 @@
 #include "dictionary/Merge.h"
 
+#include "dictionary/DictionaryTable.h"
 #include "dictionary/LinkSet.h"
 #include "dictionary/Store.h"
 
@@ -9,7 +10,6 @@
 namespace dictionary {
 namespace {
 
-const QString kQuery = QStringLiteral("select * from astro");
 const QString kMarker = QStringLiteral("astro");
 constexpr std::string_view kMarkerUtf8 = "astro";
 
@@ -26,12 +26,10 @@ MergeOutcome nothingToUpdate(const QString& reason)
 MergeOutcome MergeUpdate(const QString& updatePath, const QString& dictionaryPath, bool dryRun)
 {
     QString error;
-    const std::unique_ptr<Connection> updateConnection = OpenConnection(updatePath, &error);
-    if (!updateConnection)
-        return nothingToUpdate(error);
-    const std::unique_ptr<Recordset> update = OpenRecordset(*updateConnection, kQuery, &error);
+    const DictionaryTable updateTable = DictionaryTable::open(updatePath);
+    Recordset* const update = updateTable.recordset();
     if (!update)
-        return nothingToUpdate(error);
+        return nothingToUpdate(updateTable.error());
     if (update->EOF_())
         return nothingToUpdate(update->error().isEmpty()
                                    ? updatePath + QStringLiteral(": table astro has no rows")
@@ -56,13 +54,12 @@ MergeOutcome MergeUpdate(const QString& updatePath, const QString& dictionaryPat
 
     MergeOutcome outcome;
     outcome.kind = MergeOutcome::Kind::Merged;
-    const std::unique_ptr<Connection> localConnection =
-        OpenConnection(dictionaryPath, dryRun ? Access::ReadOnly : Access::ReadWrite, &error);
-    std::unique_ptr<Recordset> local;
-    if (localConnection)
-        local = OpenRecordset(*localConnection, kQuery, &error);
+    const DictionaryTable localTable =
+        DictionaryTable::open(dictionaryPath, dryRun ? Access::ReadOnly : Access::ReadWrite);
+    Connection* const localConnection = localTable.connection();
+    Recordset* const local = localTable.recordset();
     if (!local) {
-        outcome.error = error;
+        outcome.error = localTable.error();
         return outcome;
     }
 
