@@ -100,6 +100,10 @@ private:
     std::shared_ptr<Session> m_session;
 };
 
+// The fields of a DictionaryRecord, in the order AddNew reads them.
+constexpr std::size_t kRecordFields = 3;
+constexpr const char* kRecordFieldNames[kRecordFields] = {"Names", "Key", "Link"};
+
 class StoreRecordset final : public Recordset {
 public:
     StoreRecordset(std::shared_ptr<Session> session, jet::Table* table)
@@ -107,6 +111,9 @@ public:
     {
         for (const jet::Column& column : m_table->columns())
             m_fieldNames.append(QString::fromStdString(column.name));
+        // The fields AddNew writes, found once rather than by name for every row.
+        for (std::size_t k = 0; k < kRecordFields; ++k)
+            m_recordColumns[k] = columnOf(QString::fromLatin1(kRecordFieldNames[k]));
         MoveFirst();
     }
 
@@ -185,18 +192,13 @@ public:
         }
         // The new row is built in a buffer of its own: the current row stays as it is if the
         // append fails. The buffers trade places on success, so their strings keep their room.
-        static const QString kNames = QStringLiteral("Names");
-        static const QString kKey = QStringLiteral("Key");
-        static const QString kLink = QStringLiteral("Link");
-        const std::pair<const QString*, const std::optional<QString>*> fields[] = {
-            {&kNames, &record.Names}, {&kKey, &record.Key}, {&kLink, &record.Link}};
-        int columns[std::size(fields)];
-        for (std::size_t k = 0; k < std::size(fields); ++k) {
-            const auto& [name, value] = fields[k];
-            columns[k] = value->has_value() ? columnOf(*name) : -1;
-            if (value->has_value() && columns[k] < 0) {
+        const std::optional<QString>* const values[kRecordFields] = {&record.Names, &record.Key,
+                                                                     &record.Link};
+        for (std::size_t k = 0; k < kRecordFields; ++k) {
+            if (values[k]->has_value() && m_recordColumns[k] < 0) {
                 setError(error, m_session->path + QStringLiteral(": table %1 has no field %2")
-                                                      .arg(QString::fromStdString(m_table->name()), *name));
+                                                      .arg(QString::fromStdString(m_table->name()),
+                                                           QString::fromLatin1(kRecordFieldNames[k])));
                 return false;
             }
         }
@@ -204,9 +206,9 @@ public:
         row.resize(static_cast<std::size_t>(m_fieldNames.size()));
         for (std::size_t c = 0; c < row.size(); ++c) {
             const std::optional<QString>* value = nullptr;
-            for (std::size_t k = 0; k < std::size(fields); ++k)
-                if (columns[k] == static_cast<int>(c))
-                    value = fields[k].second;
+            for (std::size_t k = 0; k < kRecordFields; ++k)
+                if (m_recordColumns[k] == static_cast<int>(c) && values[k]->has_value())
+                    value = values[k];
             if (!value) {
                 row[c].reset();
                 continue;
@@ -215,16 +217,15 @@ public:
                 row[c].emplace();
             toUtf8(**value, *row[c]);
         }
-        // Count before the first append, so the count never depends on where the engine puts
-        // the new rows.
-        RecordCount();
         const jet::Result<void> result = m_table->append(row);
         if (!result) {
             setError(error, fromEngine(result.error()));
             return false;
         }
         m_session->dirty = true;
-        *m_count += 1;
+        // A count not taken yet is taken when asked for, and then meets the new row in the file.
+        if (m_count)
+            *m_count += 1;
         m_cursor.reset();
         m_appendedRow.swap(m_newRow);
         m_onAppendedRow = true;
@@ -284,6 +285,7 @@ private:
     std::vector<std::optional<std::string>> m_newRow;
     bool m_onRow = false;
     mutable std::optional<qint64> m_count;
+    int m_recordColumns[kRecordFields] = {-1, -1, -1}; // by kRecordFieldNames
     mutable QHash<QString, int> m_columnByName;
     mutable QString m_error;
     mutable std::string m_lastText;

@@ -3,6 +3,7 @@
 #include "jet/Bytes.h"
 #include "jet/Rc4.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -71,6 +72,8 @@ PageFile::~PageFile()
 {
     if (m_data && m_size > 0)
         ::munmap(const_cast<std::uint8_t*>(m_data), m_size);
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 Result<std::unique_ptr<PageFile>> PageFile::open(const std::string& path)
@@ -110,7 +113,8 @@ Result<std::unique_ptr<PageFile>> PageFile::open(const std::string& path)
         // Read-ahead advice only: it reads nothing by itself and reports no read error.
         ::madvise(map, file->m_size, MADV_WILLNEED);
     }
-    ::close(fd);
+    // Kept open, so that a commit can copy the pages it did not write inside the kernel.
+    file->m_fd = fd;
     return file;
 }
 
@@ -151,6 +155,17 @@ const std::uint8_t* PageFile::page(std::uint32_t n, std::vector<std::uint8_t>& s
     }
     if (n >= m_basePages)
         return nullptr;
+    if (n != m_lastMapped) {
+        m_lastMapped = n;
+        // A scan of a large file would otherwise keep every page it read resident in this process
+        // until the file is closed. The mapping is private and never written, so its pages can be
+        // dropped at any time: a later read maps them again, from the page cache, unchanged.
+        // Every 16 MiB read, the mapping's resident pages are given back.
+        if (++m_mappedSinceRelease >= (std::uint32_t(16) << 20) / m_pageSize) {
+            m_mappedSinceRelease = 0;
+            ::madvise(const_cast<std::uint8_t*>(m_data), m_size, MADV_DONTNEED);
+        }
+    }
     const std::uint8_t* raw = m_data + std::size_t(n) * m_pageSize;
     if (m_databaseKey == 0 || n == 0)
         return raw;
@@ -186,6 +201,34 @@ std::uint32_t PageFile::allocate()
     return n;
 }
 
+bool PageFile::copyRun(int fd, std::uint32_t first, std::uint32_t end, int& err) const
+{
+    // The pages as the file stores them, copied by the kernel from the file this one was opened
+    // from: nothing passes through this process or stays resident in it. Where the file system
+    // cannot copy so, they are written from the mapping, whose pages are then given back.
+    const std::size_t length = std::size_t(end - first) * m_pageSize;
+    loff_t from = loff_t(first) * m_pageSize;
+    std::size_t done = 0;
+    while (m_fd >= 0 && done < length) {
+        const ssize_t n = ::copy_file_range(m_fd, &from, fd, nullptr, length - done, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += std::size_t(n);
+    }
+    if (done == length)
+        return true;
+    const std::uint8_t* at = m_data + std::size_t(first) * m_pageSize + done;
+    if (!writeAll(fd, at, length - done, err))
+        return false;
+    const std::uintptr_t pageMask = std::uintptr_t(::sysconf(_SC_PAGESIZE)) - 1;
+    const auto begin = reinterpret_cast<std::uintptr_t>(at) & ~pageMask;
+    ::madvise(reinterpret_cast<void*>(begin), reinterpret_cast<std::uintptr_t>(at) + (length - done) - begin,
+              MADV_DONTNEED);
+    return true;
+}
+
 Result<std::string> PageFile::writeWorkingCopy(mode_t mode, uid_t uid, gid_t gid)
 {
     std::string folder = folderOf(m_path);
@@ -201,26 +244,42 @@ Result<std::string> PageFile::writeWorkingCopy(mode_t mode, uid_t uid, gid_t gid
         ::unlink(temp.c_str());
         return Error{m_path + ": " + what + ": " + systemError(err) + "; the original is unchanged"};
     };
+    // Runs of pages that were not written go straight from the mapping in writes of up to 8 MiB;
+    // written pages are encoded into a buffer of up to 1 MiB that is flushed before the next run.
+    // The file is written front to back, in few large writes.
+    const std::size_t pageSize = m_pageSize;
+    const std::size_t bufferPages = std::max<std::size_t>(1, (std::size_t(1) << 20) / pageSize);
+    const std::size_t runPages = std::max<std::size_t>(1, (std::size_t(8) << 20) / pageSize);
     std::vector<std::uint8_t> buffer;
-    buffer.reserve(std::size_t(m_pageSize) * 16);
+    buffer.reserve(bufferPages * pageSize);
     int err = 0;
-    std::vector<std::uint8_t> scratch;
-    for (std::uint32_t n = 0; n < m_pageCount; ++n) {
+    const auto flush = [&] {
+        const bool written = writeAll(fd, buffer.data(), buffer.size(), err);
+        buffer.clear();
+        return written;
+    };
+    for (std::uint32_t n = 0; n < m_pageCount;) {
         auto it = m_written.find(n);
         if (it != m_written.end()) {
-            std::size_t at = buffer.size();
+            const std::size_t at = buffer.size();
             buffer.insert(buffer.end(), it->second.begin(), it->second.end());
             encodePage(n, buffer.data() + at);
-        } else {
-            const std::uint8_t* raw = m_data + std::size_t(n) * m_pageSize;
-            buffer.insert(buffer.end(), raw, raw + m_pageSize);
-        }
-        if (buffer.size() >= std::size_t(m_pageSize) * 16 || n + 1 == m_pageCount) {
-            if (!writeAll(fd, buffer.data(), buffer.size(), err))
+            ++n;
+            if (buffer.size() >= bufferPages * pageSize && !flush())
                 return fail("cannot write the working copy", err);
-            buffer.clear();
+            continue;
         }
+        if (!buffer.empty() && !flush())
+            return fail("cannot write the working copy", err);
+        std::uint32_t end = n + 1;
+        while (end < m_pageCount && end - n < runPages && m_written.find(end) == m_written.end())
+            ++end;
+        if (!copyRun(fd, n, end, err))
+            return fail("cannot write the working copy", err);
+        n = end;
     }
+    if (!buffer.empty() && !flush())
+        return fail("cannot write the working copy", err);
     if (::fchmod(fd, mode & 07777) != 0)
         return fail("cannot set the permissions of the working copy", errno);
     if (::geteuid() == 0)

@@ -52,6 +52,8 @@ private:
     PageFile() = default;
     Result<std::string> writeWorkingCopy(mode_t mode, uid_t uid, gid_t gid);
     void encodePage(std::uint32_t n, std::uint8_t* page) const;
+    // Writes pages [first, end) as the original stores them to fd at its current offset.
+    bool copyRun(int fd, std::uint32_t first, std::uint32_t end, int& err) const;
 
     std::string m_path;
     const std::uint8_t* m_data = nullptr;
@@ -62,6 +64,10 @@ private:
     std::uint32_t m_pageCount = 0;
     std::unordered_map<std::uint32_t, std::vector<std::uint8_t>> m_written;
     bool m_modified = false;
+    int m_fd = -1; // the file this one was opened from
+    // Pages of the mapping read since its resident pages were last given back (see page()).
+    mutable std::uint32_t m_lastMapped = UINT32_MAX;
+    mutable std::uint32_t m_mappedSinceRelease = 0;
     // Identity of the file that was opened, checked again before it is replaced.
     dev_t m_device = 0;
     ino_t m_inode = 0;
