@@ -27,9 +27,13 @@ public:
     const std::string& error() const { return m_error; }
     // The line on which the last record read began (1-based).
     std::size_t line() const { return m_recordLine; }
+    // How far into the text the reader has come.
+    std::size_t position() const { return m_pos; }
 
 private:
     bool fail(const std::string& what);
+    // next(), with field() giving the record's next field to fill.
+    template <typename NextField> bool nextInto(const NextField& field);
 
     std::string_view m_text;
     std::size_t m_pos = 0;

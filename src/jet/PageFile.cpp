@@ -57,6 +57,38 @@ bool writeAll(int fd, const std::uint8_t* data, std::size_t len, int& err)
     return true;
 }
 
+bool pwriteAll(int fd, const std::uint8_t* data, std::size_t len, off_t at, int& err)
+{
+    while (len > 0) {
+        ssize_t n = ::pwrite(fd, data, len, at);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            err = errno;
+            return false;
+        }
+        data += n;
+        len -= std::size_t(n);
+        at += n;
+    }
+    return true;
+}
+
+bool preadAll(int fd, std::uint8_t* data, std::size_t len, off_t at)
+{
+    while (len > 0) {
+        ssize_t n = ::pread(fd, data, len, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        len -= std::size_t(n);
+        at += n;
+    }
+    return true;
+}
+
 void syncFolder(const std::string& folder)
 {
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -74,6 +106,11 @@ PageFile::~PageFile()
         ::munmap(const_cast<std::uint8_t*>(m_data), m_size);
     if (m_fd >= 0)
         ::close(m_fd);
+    if (m_spillFd >= 0) {
+        // A file whose creation did not finish leaves nothing behind.
+        ::close(m_spillFd);
+        ::unlink(m_spillPath.c_str());
+    }
 }
 
 Result<std::unique_ptr<PageFile>> PageFile::open(const std::string& path)
@@ -153,6 +190,13 @@ const std::uint8_t* PageFile::page(std::uint32_t n, std::vector<std::uint8_t>& s
         if (it != m_written.end())
             return it->second.data();
     }
+    if (isSpilled(n)) {
+        scratch.resize(m_pageSize);
+        if (!preadAll(m_spillFd, scratch.data(), m_pageSize, off_t(n) * m_pageSize))
+            return nullptr;
+        encodePage(n, scratch.data());
+        return scratch.data();
+    }
     if (n >= m_basePages)
         return nullptr;
     if (n != m_lastMapped) {
@@ -184,7 +228,7 @@ std::uint8_t* PageFile::writable(std::uint32_t n)
         return it->second.data();
     }
     std::vector<std::uint8_t> copy(m_pageSize, 0);
-    if (n < m_basePages) {
+    if (n < m_basePages || isSpilled(n)) {
         std::vector<std::uint8_t> scratch;
         const std::uint8_t* p = page(n, scratch);
         std::memcpy(copy.data(), p, m_pageSize);
@@ -229,8 +273,14 @@ bool PageFile::copyRun(int fd, std::uint32_t first, std::uint32_t end, int& err)
     return true;
 }
 
-Result<std::string> PageFile::writeWorkingCopy(mode_t mode, uid_t uid, gid_t gid)
+Result<std::pair<int, std::string>> PageFile::startWorkingCopy()
 {
+    if (m_spillFd >= 0) {
+        std::pair<int, std::string> started{m_spillFd, std::move(m_spillPath)};
+        m_spillFd = -1;
+        m_spillPath.clear();
+        return started;
+    }
     std::string folder = folderOf(m_path);
     std::string temp = folder + "/." + baseName(m_path) + ".XXXXXX";
     std::vector<char> name(temp.begin(), temp.end());
@@ -238,12 +288,80 @@ Result<std::string> PageFile::writeWorkingCopy(mode_t mode, uid_t uid, gid_t gid
     int fd = ::mkstemp(name.data());
     if (fd < 0)
         return Error{m_path + ": cannot write a working copy in " + folder + ": " + systemError(errno)};
-    temp.assign(name.data());
+    return std::pair<int, std::string>{fd, std::string(name.data())};
+}
+
+Result<void> PageFile::spill()
+{
+    // Written pages kept in memory, and the newest pages, which the writers are still filling.
+    constexpr std::size_t kHeldBytes = std::size_t(8) << 20;
+    constexpr std::uint32_t kNewest = 16;
+    if (m_basePages != 0 || m_written.size() * m_pageSize < kHeldBytes)
+        return {};
+    if (m_spillFd < 0) {
+        auto started = startWorkingCopy();
+        if (!started)
+            return started.error();
+        m_spillFd = started->first;
+        m_spillPath = std::move(started->second);
+    }
+    std::vector<std::uint32_t> pages;
+    for (const auto& [n, bytes] : m_written)
+        if (n + kNewest < m_pageCount)
+            pages.push_back(n);
+    std::sort(pages.begin(), pages.end());
+    m_spilled.resize(m_pageCount);
+    // Consecutive pages go out in one write of up to 1 MiB.
+    std::vector<std::uint8_t> buffer;
+    int err = 0;
+    for (std::size_t i = 0; i < pages.size();) {
+        std::size_t end = i;
+        buffer.clear();
+        do {
+            const auto& bytes = m_written.at(pages[end]);
+            const std::size_t at = buffer.size();
+            buffer.insert(buffer.end(), bytes.begin(), bytes.end());
+            encodePage(pages[end], buffer.data() + at);
+            ++end;
+        } while (end < pages.size() && pages[end] == pages[end - 1] + 1 &&
+                 buffer.size() < (std::size_t(1) << 20));
+        if (!pwriteAll(m_spillFd, buffer.data(), buffer.size(), off_t(pages[i]) * m_pageSize, err))
+            return Error{m_path + ": cannot write the working copy: " + systemError(err)};
+        for (; i < end; ++i) {
+            m_spilled[pages[i]] = true;
+            m_written.erase(pages[i]);
+        }
+    }
+    return {};
+}
+
+Result<std::string> PageFile::writeWorkingCopy(mode_t mode, uid_t uid, gid_t gid)
+{
+    const bool spilled = m_spillFd >= 0;
+    auto started = startWorkingCopy();
+    if (!started)
+        return started.error();
+    const int fd = started->first;
+    const std::string temp = std::move(started->second);
     auto fail = [&](const std::string& what, int err) -> Result<std::string> {
         ::close(fd);
         ::unlink(temp.c_str());
         return Error{m_path + ": " + what + ": " + systemError(err) + "; the original is unchanged"};
     };
+    if (spilled) {
+        // The pages spill() moved are in place; the ones still in memory go where they belong.
+        int err = 0;
+        std::vector<std::uint8_t> copy(m_pageSize);
+        for (const auto& [n, bytes] : m_written) {
+            std::memcpy(copy.data(), bytes.data(), m_pageSize);
+            encodePage(n, copy.data());
+            if (!pwriteAll(fd, copy.data(), m_pageSize, off_t(n) * m_pageSize, err))
+                return fail("cannot write the working copy", err);
+        }
+        if (::ftruncate(fd, off_t(m_pageCount) * m_pageSize) != 0)
+            return fail("cannot write the working copy", errno);
+        return finishWorkingCopy(fd, temp, mode, uid, gid);
+    }
     // Runs of pages that were not written go straight from the mapping in writes of up to 8 MiB;
     // written pages are encoded into a buffer of up to 1 MiB that is flushed before the next run.
     // The file is written front to back, in few large writes.
@@ -280,6 +398,17 @@ Result<std::string> PageFile::writeWorkingCopy(mode_t mode, uid_t uid, gid_t gid
     }
     if (!buffer.empty() && !flush())
         return fail("cannot write the working copy", err);
+    return finishWorkingCopy(fd, temp, mode, uid, gid);
+}
+
+Result<std::string> PageFile::finishWorkingCopy(int fd, const std::string& temp, mode_t mode, uid_t uid,
+                                                gid_t gid)
+{
+    auto fail = [&](const std::string& what, int err) -> Result<std::string> {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return Error{m_path + ": " + what + ": " + systemError(err) + "; the original is unchanged"};
+    };
     if (::fchmod(fd, mode & 07777) != 0)
         return fail("cannot set the permissions of the working copy", errno);
     if (::geteuid() == 0)
@@ -287,7 +416,7 @@ Result<std::string> PageFile::writeWorkingCopy(mode_t mode, uid_t uid, gid_t gid
     if (::fsync(fd) != 0)
         return fail("cannot flush the working copy", errno);
     if (::close(fd) != 0) {
-        err = errno;
+        const int err = errno;
         ::unlink(temp.c_str());
         return Error{m_path + ": cannot write the working copy: " + systemError(err) +
                      "; the original is unchanged"};

@@ -11,6 +11,7 @@
 #include <string>
 #include <sys/types.h>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace jet {
@@ -42,6 +43,10 @@ public:
     std::uint32_t allocate();
 
     bool modified() const { return m_modified; }
+    // For a file being created: when the written pages hold more than a few MiB, moves all but the
+    // newest few into the working copy that commitNew() completes, so that a large new file is not
+    // held in memory whole. Only where no page pointer is held (between the rows of a writer).
+    Result<void> spill();
     // Atomically replaces the original with the written pages, keeping its permissions. Refuses
     // when the file on disk is no longer the one that was opened.
     Result<void> commit();
@@ -52,6 +57,11 @@ private:
     PageFile() = default;
     Result<std::string> writeWorkingCopy(mode_t mode, uid_t uid, gid_t gid);
     void encodePage(std::uint32_t n, std::uint8_t* page) const;
+    bool isSpilled(std::uint32_t n) const { return n < m_spilled.size() && m_spilled[n]; }
+    // Makes the working copy: a new temporary file beside the original, or the one spill() began.
+    Result<std::pair<int, std::string>> startWorkingCopy();
+    // Sets the working copy's permissions and owner, flushes and closes it; its name.
+    Result<std::string> finishWorkingCopy(int fd, const std::string& temp, mode_t mode, uid_t uid, gid_t gid);
     // Writes pages [first, end) as the original stores them to fd at its current offset.
     bool copyRun(int fd, std::uint32_t first, std::uint32_t end, int& err) const;
 
@@ -65,6 +75,10 @@ private:
     std::unordered_map<std::uint32_t, std::vector<std::uint8_t>> m_written;
     bool m_modified = false;
     int m_fd = -1; // the file this one was opened from
+    // A created file's working copy, once spill() has moved pages into it, and which pages it holds.
+    int m_spillFd = -1;
+    std::string m_spillPath;
+    std::vector<bool> m_spilled;
     // Pages of the mapping read since its resident pages were last given back (see page()).
     mutable std::uint32_t m_lastMapped = UINT32_MAX;
     mutable std::uint32_t m_mappedSinceRelease = 0;

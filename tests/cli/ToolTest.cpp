@@ -113,7 +113,13 @@ TEST_F(Tool, CreateWithoutNamesMarksEveryRowAndRefusesToOverwrite)
 
 TEST_F(Tool, CreateFromABadCsvLeavesNothingBehind)
 {
+    // Enough rows before the bad one that part of the new file has gone to its working copy.
+    std::string longCsv = "Key,Link\n";
+    for (int i = 0; i < 60000; ++i)
+        longCsv += "Key " + std::to_string(i) + ",https://example.org/" + std::string(180, 'l') +
+                   std::to_string(i) + "\n";
     const std::pair<const char*, std::string> cases[] = {
+        {"short row after 60,000 rows", longCsv + "Sun\n"},
         {"no Link column", "Key,Names\nSun,astro\n"},
         {"unknown column", "Key,Link,Meaning\nSun,u:sun,x\n"},
         {"unclosed quote", "Key,Link\n\"Sun,u:sun\n"},
