@@ -164,7 +164,9 @@ public:
         m_lastText.clear();
         const jet::Result<bool> present = m_cursor->appendText(static_cast<std::size_t>(index), m_lastText);
         if (!present) {
+            // A field that cannot be read is no null: like a damaged page, it ends the walk.
             noteError(fromEngine(present.error()));
+            m_onRow = false;
             return std::nullopt;
         }
         if (!present.value())
@@ -282,7 +284,7 @@ private:
     bool m_onAppendedRow = false; // the current row is the one AddNew appended last
     std::vector<std::optional<std::string>> m_appendedRow;
     std::vector<std::optional<std::string>> m_newRow;
-    bool m_onRow = false;
+    mutable bool m_onRow = false; // a field that cannot be read ends the walk
     mutable std::optional<qint64> m_count;
     mutable QHash<QString, int> m_columnByName;
     mutable QString m_error;
