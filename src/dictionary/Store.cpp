@@ -235,6 +235,21 @@ public:
     }
 
     QStringList fieldNames() const override { return m_fieldNames; }
+    QList<int> unreadableFields() const override
+    {
+        QList<int> out;
+        const std::vector<jet::Column>& columns = m_table->columns();
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            if (!columns[i].unreadable.empty())
+                out.append(static_cast<int>(i));
+        return out;
+    }
+    QString fieldType(int index) const override
+    {
+        if (index < 0 || index >= m_fieldNames.size())
+            return {};
+        return QString::fromStdString(m_table->columns()[static_cast<std::size_t>(index)].typeName);
+    }
     int fieldIndex(const QString& name) const override { return columnOf(name); }
 
     QString error() const override { return m_error; }

@@ -63,6 +63,10 @@ public:
 
     // The table's field names in their stored order.
     virtual QStringList fieldNames() const = 0;
+    // The positions in fieldNames() of the fields the engine cannot read (a type it does not know),
+    // and a field's type as messages name it ("text", "type 0x46").
+    virtual QList<int> unreadableFields() const = 0;
+    virtual QString fieldType(int index) const = 0;
     // The position in fieldNames() of the field of that name (compared case-insensitively), or -1.
     virtual int fieldIndex(const QString& name) const = 0;
     // The current row's field by its position in fieldNames().
