@@ -85,12 +85,8 @@ TEST_P(Append, ManyRowsNewPagesLongMemosAndAGrowingUsageMap)
     auto db = Database::open(path, kPassword);
     ASSERT_TRUE(db.ok());
     EXPECT_EQ((*db)->table("astro").value()->rowCount(), 5u + added);
-    // Rows land where there is room, so storage order need not be the order of appending.
     std::vector<Row> ours = readAll(**db, "astro");
-    std::vector<Row> sorted = ours;
-    std::sort(sorted.begin(), sorted.end());
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(sorted, expected);
+    EXPECT_EQ(ours, expected) << "the rows read back in the order they were added";
 
     EXPECT_EQ(mdbCount(path, "astro"), 5 + added);
     std::vector<Row> theirs = mdbExport(path, "astro");
@@ -102,6 +98,48 @@ TEST_P(Append, ManyRowsNewPagesLongMemosAndAGrowingUsageMap)
                 cell = std::nullopt; // mdbtools shows empty values as null
         ASSERT_EQ(theirs[i], mine) << "row " << i;
     }
+}
+
+// Rows of very different sizes leave room on earlier pages that a later, shorter row would fit;
+// every new row still goes after every row before it, at creation as when appending.
+TEST_P(Append, RowsStayInTheOrderTheyWereAdded)
+{
+    TableSpec spec{
+        "astro",
+        {{"Key", ColumnType::Text, 255}, {"Link", ColumnType::Text, 255}, {"Notes", ColumnType::Memo}},
+        {}};
+    auto row = [](int i) -> Row {
+        std::size_t pad = std::size_t(i * 7919 % 231);
+        std::optional<std::string> notes;
+        if (i % 11 == 0)
+            notes = std::string(3000 + i % 977, 'm'); // a long memo, out of line
+        else if (i % 3 != 0)
+            notes = "note " + std::to_string(i);
+        return {"Key " + std::to_string(i) + std::string(pad, 'k'),
+                "https://example.org/" + std::to_string(i) + std::string(std::size_t(i * 104729 % 231), 'l'),
+                notes};
+    };
+    const int created = 3000, appended = 2000;
+    for (int i = 0; i < created; ++i)
+        spec.rows.push_back(row(i));
+    std::string path = m_dir.file("order.mdb");
+    ASSERT_TRUE(createDatabase(path, GetParam(), "", {spec}).ok());
+    {
+        auto db = Database::open(path, "", OpenMode::ReadWrite);
+        ASSERT_TRUE(db.ok()) << db.error().message;
+        auto table = (*db)->table("astro");
+        for (int i = created; i < created + appended; ++i)
+            ASSERT_TRUE((*table)->append(row(i)).ok());
+        ASSERT_TRUE((*db)->commit().ok());
+    }
+    std::vector<Row> expected;
+    for (int i = 0; i < created + appended; ++i)
+        expected.push_back(row(i));
+    EXPECT_EQ(readAll(path, "", "astro"), expected);
+    std::vector<Row> theirs = mdbExport(path, "astro");
+    ASSERT_EQ(theirs.size(), expected.size());
+    for (std::size_t i = 0; i < theirs.size(); ++i)
+        ASSERT_EQ(theirs[i][0], expected[i][0]) << "mdb-export, row " << i;
 }
 
 TEST_P(Append, FreeSpaceOnAPageIsReused)
