@@ -182,15 +182,18 @@ Result<void> TableWriter::encode(const ColumnDef& c, const std::optional<std::st
         put64(putFixed(8), std::uint64_t(*v));
         return {};
     }
-    case ColumnType::Single:
+    case ColumnType::Single: {
+        auto v = values::parseSingle(t);
+        if (!v)
+            return bad("\"" + t + "\" is not a number the column can hold");
+        putFloat(putFixed(4), *v);
+        return {};
+    }
     case ColumnType::Double: {
         auto v = values::parseDouble(t);
-        if (!v || (c.column.type == ColumnType::Single && std::fabs(*v) > std::numeric_limits<float>::max()))
+        if (!v)
             return bad("\"" + t + "\" is not a number the column can hold");
-        if (c.column.type == ColumnType::Single)
-            putFloat(putFixed(4), float(*v));
-        else
-            putDouble(putFixed(8), *v);
+        putDouble(putFixed(8), *v);
         return {};
     }
     case ColumnType::DateTime: {

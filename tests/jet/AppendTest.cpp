@@ -198,6 +198,75 @@ TEST_P(Append, EveryTypeATextCanFill)
     EXPECT_EQ(mdbCount(path, "t"), 2);
 }
 
+// Every text the reader gives (the export's) appends back to the same stored value, at the limits
+// of each type: the export's output is always input the append takes.
+TEST_P(Append, ExportedExtremesAppendBackToTheSameValues)
+{
+    struct Column {
+        ColumnSpec spec;
+        std::vector<std::optional<std::string>> values;
+    };
+    std::vector<Column> columns = {
+        {{"Small", ColumnType::Byte}, {"0", "255"}},
+        {{"Short", ColumnType::Integer}, {"-32768", "32767"}},
+        {{"Long", ColumnType::LongInteger}, {"-2147483648", "2147483647"}},
+        {{"Money", ColumnType::Currency}, {"-922337203685477.5808", "922337203685477.5807", "0.0001"}},
+        {{"Single", ColumnType::Single},
+         {"3.4028235e+38", "-3.4028235e+38", "1.1754944e-38", "1e-45", "-0", "0.1"}},
+        {{"Double", ColumnType::Double},
+         {"1.7976931348623157e+308", "-1.7976931348623157e+308", "2.2250738585072014e-308", "5e-324", "0.1"}},
+        {{"When", ColumnType::DateTime},
+         {"0100-01-01 00:00:00", "9999-12-31 23:59:59", "1899-12-30 00:00:00", "1899-12-29 06:00:00",
+          "1600-02-29 12:30:45"}},
+        {{"Guid", ColumnType::Guid},
+         {"{00000000-0000-0000-0000-000000000000}", "{FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF}"}},
+        {{"Word", ColumnType::Text, 255}, {"", std::string(255, 'w')}},
+        {{"Notes", ColumnType::Memo}, {"", std::string(70000, 'n')}},
+        {{"Flag", ColumnType::Boolean}, {"true", "false"}},
+    };
+    if (GetParam() != Version::Jet3) {
+        ColumnSpec decimal{"Amount", ColumnType::Numeric};
+        decimal.precision = 28;
+        decimal.scale = 4;
+        columns.push_back(
+            {decimal, {"999999999999999999999999.9999", "-999999999999999999999999.9999", "0.0000"}});
+    }
+    TableSpec spec{"t", {}, {}};
+    std::size_t rows = 0;
+    for (const Column& c : columns) {
+        spec.columns.push_back(c.spec);
+        rows = std::max(rows, c.values.size() + 1); // and a row of nulls
+    }
+    for (std::size_t r = 0; r < rows; ++r) {
+        Row row;
+        for (const Column& c : columns)
+            row.push_back(r < c.values.size()                  ? c.values[r]
+                          : c.spec.type == ColumnType::Boolean ? std::optional<std::string>("false")
+                                                               : std::nullopt);
+        spec.rows.push_back(row);
+    }
+    std::string first = m_dir.file("first.mdb");
+    auto created = createDatabase(first, GetParam(), "", {spec});
+    ASSERT_TRUE(created.ok()) << created.error().message;
+    std::vector<Row> exported = readAll(first, "", "t");
+    ASSERT_EQ(exported, spec.rows) << "the reader gives each value as it was written";
+
+    std::string second = m_dir.file("second.mdb");
+    spec.rows.clear();
+    ASSERT_TRUE(createDatabase(second, GetParam(), "", {spec}).ok());
+    {
+        auto db = Database::open(second, "", OpenMode::ReadWrite);
+        ASSERT_TRUE(db.ok());
+        auto table = (*db)->table("t");
+        for (const Row& r : exported) {
+            auto done = (*table)->append(r);
+            ASSERT_TRUE(done.ok()) << done.error().message;
+        }
+        ASSERT_TRUE((*db)->commit().ok());
+    }
+    EXPECT_EQ(readAll(second, "", "t"), exported);
+}
+
 TEST_P(Append, ValuesThatDoNotFitAreRefusedAndNothingIsWritten)
 {
     std::string path = m_dir.file("refuse.mdb");
