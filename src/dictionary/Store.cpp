@@ -276,7 +276,7 @@ private:
     }
 
     std::shared_ptr<Session> m_session;
-    jet::Table* m_table;
+    jet::Table* m_table = nullptr;
     QStringList m_fieldNames;
     std::unique_ptr<jet::Table::Cursor> m_cursor;
     bool m_onAppendedRow = false; // the current row is the one AddNew appended last
