@@ -101,14 +101,18 @@ std::optional<CsvTable> readCsv(const std::string& path, std::string& error)
 
 std::unique_ptr<dictionary::Recordset> openDictionary(Context& context, const std::string& file)
 {
-    QString error;
-    const auto connection = dictionary::OpenConnection(qpath(file), &error);
-    std::unique_ptr<dictionary::Recordset> rows;
-    if (connection)
-        rows = dictionary::OpenRecordset(*connection, QStringLiteral("Select * from astro"), &error);
-    if (!rows)
-        context.note(utf8(error));
-    return rows; // the recordset keeps the file open once the connection is released
+    jet::Result<std::unique_ptr<dictionary::Connection>> connection = dictionary::OpenConnection(qpath(file));
+    if (!connection) {
+        context.note(connection.error().message);
+        return nullptr;
+    }
+    jet::Result<std::unique_ptr<dictionary::Recordset>> rows =
+        dictionary::OpenRecordset(**connection, QStringLiteral("Select * from astro"));
+    if (!rows) {
+        context.note(rows.error().message);
+        return nullptr;
+    }
+    return std::move(rows).value(); // the recordset keeps the file open once the connection is released
 }
 
 } // namespace cli
