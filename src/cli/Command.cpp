@@ -37,16 +37,6 @@ std::string commonSynopsis()
 
 } // namespace
 
-Option flag(std::string name)
-{
-    return Option{std::move(name), {}, {}, {}};
-}
-
-Option withValue(std::string name, std::string value, std::string needs, std::vector<std::string> choices)
-{
-    return Option{std::move(name), std::move(value), std::move(needs), std::move(choices)};
-}
-
 void Context::note(const std::string& message)
 {
     m_err << "zorvik-dict: " << message << '\n';

@@ -42,13 +42,6 @@ struct Option {
     std::vector<std::string> choices; // the values it takes; empty for any
 };
 
-// An option given alone: flag("--dry-run").
-Option flag(std::string name);
-// An option with a value: withValue("--from", "CSV", "a CSV file"), and the values it takes if
-// they are few: withValue("--format", "jet4|jet3", "jet4 or jet3", {"jet4", "jet3"}).
-Option withValue(std::string name, std::string value, std::string needs,
-                 std::vector<std::string> choices = {});
-
 // A command line as its command receives it, checked against the command's row.
 struct Invocation {
     std::vector<std::string> arguments;

@@ -12,20 +12,19 @@ const std::vector<Command>& commands()
         {"export", "FILE [TABLE]", {}, "TABLE (default astro) as CSV on standard output", exportTable},
         {"create",
          "FILE",
-         {withValue("--format", "jet4|jet3", "jet4 or jet3", {"jet4", "jet3"}),
-          withValue("--from", "CSV", "a CSV file")},
+         {{"--format", "jet4|jet3", "jet4 or jet3", {"jet4", "jet3"}}, {"--from", "CSV", "a CSV file", {}}},
          "a new dictionary with table astro (Key, Link, Names)",
          create},
         {"search",
          "FILE TERM",
-         {flag("--wildcard")},
+         {{"--wildcard", "", "", {}}},
          "the keys the Exact (or WildCard) search lists",
          search},
         {"lookup", "FILE TERM", {}, "the Link of the first row whose Key is TERM", lookup},
         {"append", "FILE TABLE CSV", {}, "appends the CSV's rows to TABLE, all or none", append},
         {"merge",
          "FILE UPDATE",
-         {flag("--dry-run")},
+         {{"--dry-run", "", "", {}}},
          "merges the update file into the dictionary FILE",
          merge},
     };
@@ -35,7 +34,7 @@ const std::vector<Command>& commands()
 const std::vector<Option>& commonOptions()
 {
     static const std::vector<Option> all = {
-        withValue("--password-file", "PATH", "a PATH"),
+        {"--password-file", "PATH", "a PATH", {}},
     };
     return all;
 }
