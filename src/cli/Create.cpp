@@ -32,10 +32,10 @@ int create(Context& context, const Invocation& invocation)
         return context.fail(file + ": already exists; not overwritten", kFileError);
     std::unique_ptr<CsvFile> csv;
     if (csvPath) {
-        std::string error;
-        csv = CsvFile::open(*csvPath, error);
-        if (!csv)
-            return context.fail(error, kFileError);
+        jet::Result<std::unique_ptr<CsvFile>> opened = CsvFile::open(*csvPath);
+        if (!opened)
+            return context.fail(opened.error().message, kFileError);
+        csv = std::move(opened).value();
         bool hasKey = false;
         bool hasLink = false;
         for (const std::string& name : csv->header()) {
@@ -55,7 +55,6 @@ int create(Context& context, const Invocation& invocation)
     // dictionary; none is held beyond the one being stored.
     jet::TableSpec spec{"astro", kDictionaryColumns, {}};
     std::size_t added = 0;
-    std::string csvError;
     if (csv) {
         std::vector<std::optional<std::size_t>> source(kDictionaryColumns.size());
         for (std::size_t i = 0; i < csv->header().size(); ++i) {
@@ -65,11 +64,9 @@ int create(Context& context, const Invocation& invocation)
         }
         spec.rowSource = [&, source, record = CsvRecord()](
                              std::vector<std::optional<std::string>>& row) mutable -> jet::Result<bool> {
-            if (!csv->next(record, csvError)) {
-                if (!csvError.empty())
-                    return jet::Error{csvError};
-                return false;
-            }
+            const jet::Result<bool> read = csv->next(record);
+            if (!read || !read.value())
+                return read;
             row.resize(kDictionaryColumns.size());
             for (std::size_t c = 0; c < kDictionaryColumns.size(); ++c) {
                 if (source[c])

@@ -34,44 +34,40 @@ std::string lowerAscii(std::string text)
     return text;
 }
 
-std::optional<std::string> readFile(const std::string& path, std::string& error, bool allowPipes)
+jet::Result<std::string> readFile(const std::string& path, bool allowPipes)
 {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        error = path + ": " + std::strerror(errno);
-        return std::nullopt;
-    }
-    if (!S_ISREG(st.st_mode) && !(allowPipes && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)))) {
-        error = path + ": not a regular file";
-        return std::nullopt;
-    }
+    if (::stat(path.c_str(), &st) != 0)
+        return jet::Error{path + ": " + std::strerror(errno)};
+    if (!S_ISREG(st.st_mode) && !(allowPipes && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode))))
+        return jet::Error{path + ": not a regular file"};
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot be read";
-        return std::nullopt;
-    }
+    if (!in)
+        return jet::Error{path + ": cannot be read"};
     std::ostringstream content;
     content << in.rdbuf();
-    if (in.bad()) {
-        error = path + ": read error";
-        return std::nullopt;
-    }
+    if (in.bad())
+        return jet::Error{path + ": read error"};
     return std::move(content).str();
 }
 
-std::optional<CsvTable> readCsv(const std::string& path, std::string& error)
+jet::Result<CsvTable> readCsv(const std::string& path)
 {
-    const std::unique_ptr<CsvFile> file = CsvFile::open(path, error);
-    if (!file)
-        return std::nullopt;
+    jet::Result<std::unique_ptr<CsvFile>> opened = CsvFile::open(path);
+    if (!opened)
+        return opened.error();
+    const std::unique_ptr<CsvFile> file = std::move(opened).value();
     CsvTable table;
     table.header = file->header();
     CsvRecord record;
-    while (file->next(record, error))
+    for (;;) {
+        const jet::Result<bool> read = file->next(record);
+        if (!read)
+            return read.error();
+        if (!read.value())
+            return table;
         table.records.push_back(record);
-    if (!error.empty())
-        return std::nullopt;
-    return table;
+    }
 }
 
 namespace {
@@ -79,9 +75,14 @@ namespace {
 // Pages of a mapped CSV file are given back every this many bytes read.
 constexpr std::size_t kReleaseBytes = std::size_t(16) << 20;
 
+std::size_t systemPageSize()
+{
+    return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
 void giveBack(const char* data, std::size_t from, std::size_t to)
 {
-    const auto pageSize = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t pageSize = systemPageSize();
     from = from / pageSize * pageSize;
     to = to / pageSize * pageSize;
     if (to > from)
@@ -90,26 +91,21 @@ void giveBack(const char* data, std::size_t from, std::size_t to)
 
 } // namespace
 
-std::unique_ptr<CsvFile> CsvFile::open(const std::string& path, std::string& error)
+jet::Result<std::unique_ptr<CsvFile>> CsvFile::open(const std::string& path)
 {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        error = path + ": " + std::strerror(errno);
-        return nullptr;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        error = path + ": not a regular file";
-        return nullptr;
-    }
+    if (::stat(path.c_str(), &st) != 0)
+        return jet::Error{path + ": " + std::strerror(errno)};
+    if (!S_ISREG(st.st_mode))
+        return jet::Error{path + ": not a regular file"};
     std::unique_ptr<CsvFile> file(new CsvFile);
     file->m_path = path;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = path + ": cannot be read";
-        return nullptr;
-    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return jet::Error{path + ": cannot be read"};
     struct stat now {};
-    if (::fstat(fd, &now) == 0 && now.st_size > 0) {
+    const bool stated = ::fstat(fd, &now) == 0;
+    if (stated && S_ISREG(now.st_mode) && now.st_size > 0) {
         void* map = ::mmap(nullptr, static_cast<std::size_t>(now.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
         if (map != MAP_FAILED) {
             file->m_data = static_cast<const char*>(map);
@@ -118,20 +114,16 @@ std::unique_ptr<CsvFile> CsvFile::open(const std::string& path, std::string& err
         }
     }
     ::close(fd);
-    if (now.st_size > 0 && !file->m_data) {
-        error = path + ": cannot be read";
-        return nullptr;
-    }
+    if (!stated || !S_ISREG(now.st_mode) || (now.st_size > 0 && !file->m_data))
+        return jet::Error{path + ": cannot be read"};
     // The check goes a piece at a time, each piece ending before a character's first byte, and
     // gives each piece back once it is checked.
     for (std::size_t at = 0; at < file->m_size;) {
         std::size_t end = std::min(file->m_size, at + kReleaseBytes);
         while (end < file->m_size && (static_cast<unsigned char>(file->m_data[end]) & 0xC0) == 0x80)
             ++end;
-        if (!isValidUtf8(std::string_view(file->m_data + at, end - at))) {
-            error = path + ": not UTF-8 text";
-            return nullptr;
-        }
+        if (!isValidUtf8(std::string_view(file->m_data + at, end - at)))
+            return jet::Error{path + ": not UTF-8 text"};
         giveBack(file->m_data, at, end);
         at = end;
     }
@@ -139,19 +131,14 @@ std::unique_ptr<CsvFile> CsvFile::open(const std::string& path, std::string& err
     CsvRecord record;
     if (!file->m_reader->next(record)) {
         const std::string& why = file->m_reader->error();
-        error = path + ": " + (why.empty() ? std::string("no header line") : why);
-        return nullptr;
+        return jet::Error{path + ": " + (why.empty() ? std::string("no header line") : why)};
     }
     for (const CsvField& name : record) {
-        if (!name || name->empty()) {
-            error = path + ": the header line has an empty column name";
-            return nullptr;
-        }
+        if (!name || name->empty())
+            return jet::Error{path + ": the header line has an empty column name"};
         for (const std::string& seen : file->m_header) {
-            if (lowerAscii(seen) == lowerAscii(*name)) {
-                error = path + ": the header line names column " + *name + " twice";
-                return nullptr;
-            }
+            if (lowerAscii(seen) == lowerAscii(*name))
+                return jet::Error{path + ": the header line names column " + *name + " twice"};
         }
         file->m_header.push_back(*name);
     }
@@ -169,24 +156,22 @@ void CsvFile::release()
     const std::size_t at = m_reader->position();
     if (at - m_released >= kReleaseBytes) {
         giveBack(m_data, m_released, at);
-        m_released = at / static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) *
-                     static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        m_released = at / systemPageSize() * systemPageSize();
     }
 }
 
-bool CsvFile::next(CsvRecord& record, std::string& error)
+jet::Result<bool> CsvFile::next(CsvRecord& record)
 {
     if (!m_reader->next(record)) {
         if (!m_reader->error().empty())
-            error = m_path + ": " + m_reader->error();
+            return jet::Error{m_path + ": " + m_reader->error()};
         return false;
     }
     release();
-    if (record.size() != m_header.size()) {
-        error = m_path + ": line " + std::to_string(m_reader->line()) + ": " + std::to_string(record.size()) +
-                " fields where the header has " + std::to_string(m_header.size());
-        return false;
-    }
+    if (record.size() != m_header.size())
+        return jet::Error{m_path + ": line " + std::to_string(m_reader->line()) + ": " +
+                          std::to_string(record.size()) + " fields where the header has " +
+                          std::to_string(m_header.size())};
     return true;
 }
 

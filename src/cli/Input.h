@@ -4,6 +4,7 @@
 
 #include "cli/CsvReader.h"
 #include "dictionary/DictionaryTable.h"
+#include "jet/Result.h"
 
 #include <QString>
 #include <memory>
@@ -20,9 +21,9 @@ std::string utf8(const QString& text);
 QString qpath(const std::string& path);
 std::string lowerAscii(std::string text);
 
-// The whole of a file, or std::nullopt with the reason in error. Pipes are read too when
-// allowed, so that a password can come through a process substitution.
-std::optional<std::string> readFile(const std::string& path, std::string& error, bool allowPipes = false);
+// The whole of a file. Pipes are read too when allowed, so that a password can come through a
+// process substitution.
+jet::Result<std::string> readFile(const std::string& path, bool allowPipes = false);
 
 // A CSV file read whole: its header, mapped onto the columns of a table, and its records.
 struct CsvTable {
@@ -30,22 +31,21 @@ struct CsvTable {
     std::vector<CsvRecord> records;
 };
 
-std::optional<CsvTable> readCsv(const std::string& path, std::string& error);
+jet::Result<CsvTable> readCsv(const std::string& path);
 
 // A CSV file read one record at a time from a mapping of it, whose pages are given back as the
 // reading passes them: memory stays flat however long the file. The whole file is checked to be
 // UTF-8 and its header read when it is opened.
 class CsvFile {
 public:
-    // nullptr, with why in error, when the file cannot be read or its header is not usable.
-    static std::unique_ptr<CsvFile> open(const std::string& path, std::string& error);
+    static jet::Result<std::unique_ptr<CsvFile>> open(const std::string& path);
     ~CsvFile();
     CsvFile(const CsvFile&) = delete;
     CsvFile& operator=(const CsvFile&) = delete;
 
     const std::vector<std::string>& header() const { return m_header; }
-    // The next record, as wide as the header; false at the end, or with why in error.
-    bool next(CsvRecord& record, std::string& error);
+    // Reads the next record, as wide as the header, into record; false at the end.
+    jet::Result<bool> next(CsvRecord& record);
 
 private:
     CsvFile() = default;

@@ -12,9 +12,18 @@ DictionaryTable DictionaryTable::open(Access access)
 DictionaryTable DictionaryTable::open(const QString& path, Access access)
 {
     DictionaryTable table;
-    table.m_connection = OpenConnection(path, access, &table.m_error);
-    if (table.m_connection)
-        table.m_recordset = OpenRecordset(*table.m_connection, kQuery, &table.m_error);
+    jet::Result<std::unique_ptr<Connection>> connection = OpenConnection(path, access);
+    if (!connection) {
+        table.m_error = QString::fromStdString(connection.error().message);
+        return table;
+    }
+    table.m_connection = std::move(connection).value();
+    jet::Result<std::unique_ptr<Recordset>> rows = OpenRecordset(*table.m_connection, kQuery);
+    if (!rows) {
+        table.m_error = QString::fromStdString(rows.error().message);
+        return table;
+    }
+    table.m_recordset = std::move(rows).value();
     return table;
 }
 

@@ -21,11 +21,15 @@ MergeOutcome nothingToUpdate(const QString& reason)
     return outcome;
 }
 
+QString textOf(const jet::Error& error)
+{
+    return QString::fromStdString(error.message);
+}
+
 } // namespace
 
-MergeOutcome MergeUpdate(const QString& updatePath, const QString& dictionaryPath, bool dryRun)
+jet::Result<MergeOutcome> MergeUpdate(const QString& updatePath, const QString& dictionaryPath, bool dryRun)
 {
-    QString error;
     const DictionaryTable updateTable = DictionaryTable::open(updatePath);
     Recordset* const update = updateTable.recordset();
     if (!update)
@@ -58,10 +62,8 @@ MergeOutcome MergeUpdate(const QString& updatePath, const QString& dictionaryPat
         DictionaryTable::open(dictionaryPath, dryRun ? Access::ReadOnly : Access::ReadWrite);
     Connection* const localConnection = localTable.connection();
     Recordset* const local = localTable.recordset();
-    if (!local) {
-        outcome.error = localTable.error();
-        return outcome;
-    }
+    if (!local)
+        return jet::Error{localTable.error().toStdString()};
 
     // One pass over the local links replaces the scan of every local row per update row. The set
     // holds the wanted links the dictionary has, and takes each added link, as the scan would find
@@ -74,10 +76,8 @@ MergeOutcome MergeUpdate(const QString& updatePath, const QString& dictionaryPat
         if (link && wanted.contains(*link))
             links.insert(*link);
     }
-    if (!local->error().isEmpty()) {
-        outcome.error = local->error();
-        return outcome;
-    }
+    if (!local->error().isEmpty())
+        return jet::Error{local->error().toStdString()};
     // An update file that cannot be read to its end is one that cannot be read.
     if (!update->error().isEmpty())
         return nothingToUpdate(update->error());
@@ -90,6 +90,8 @@ MergeOutcome MergeUpdate(const QString& updatePath, const QString& dictionaryPat
             break;
         }
         const std::optional<std::string_view> link = update->FieldUtf8(updateLink);
+        if (update->EOF_())
+            break; // a Link that cannot be read is no null; the check below reports it
         if (link)
             matchKey = *link;
         if (links.contains(matchKey)) {
@@ -101,11 +103,18 @@ MergeOutcome MergeUpdate(const QString& updatePath, const QString& dictionaryPat
             if (link)
                 linkText = QString::fromUtf8(link->data(), static_cast<qsizetype>(link->size()));
             const DictionaryRecord record{update->Field(keys), linkText, kMarker};
-            if (!local->AddNew(record, &error)) {
+            if (update->EOF_())
+                break; // nor is a Key that cannot be read
+            if (const jet::Result<void> added = local->AddNew(record); !added) {
                 if (outcome.failed++ == 0)
-                    outcome.failure = error;
+                    outcome.failure = textOf(added.error());
                 continue;
             }
+        } else {
+            // A dry run reads the Key as the merge would, so that it meets the same errors.
+            update->FieldUtf8(keys);
+            if (update->EOF_())
+                break;
         }
         if (link)
             links.insert(matchKey);
@@ -117,9 +126,9 @@ MergeOutcome MergeUpdate(const QString& updatePath, const QString& dictionaryPat
         localConnection->rollback();
         return nothingToUpdate(update->error());
     }
-    if (!dryRun && outcome.added > 0 && !localConnection->commit(&error)) {
-        outcome.added = 0;
-        outcome.error = error;
+    if (!dryRun && outcome.added > 0) {
+        if (const jet::Result<void> committed = localConnection->commit(); !committed)
+            return committed.error();
     }
     return outcome;
 }
