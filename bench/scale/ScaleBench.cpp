@@ -9,7 +9,8 @@
 //
 // Each figure has two goals: a time past which a user notices a stall ("STALL"), and for the steps
 // that read the whole table a ratio to the export ("met" or "MISSED"); the window's peak memory has
-// one too. Nothing here passes or fails a build. Runs are repeated and taken in turns; medians are printed with the best run.
+// one too. Nothing here passes or fails a build. Runs are repeated and taken in turns; medians are printed
+// with the best run.
 //
 // Usage: bench_scale [--rows N] [--repeat N]
 
@@ -533,7 +534,7 @@ int main(int argc, char** argv)
     for (const auto& [name, runs] : peak)
         highest = std::max(highest, *std::max_element(runs.begin(), runs.end()));
     constexpr double kPeakGoalMiB = 200;
-    std::printf("  the window's peak resident memory: %.1f MiB at most (goal: at most %.0f MiB; %s)\n", highest,
-                kPeakGoalMiB, highest <= kPeakGoalMiB ? "met" : "MISSED");
+    std::printf("  the window's peak resident memory: %.1f MiB at most (goal: at most %.0f MiB; %s)\n",
+                highest, kPeakGoalMiB, highest <= kPeakGoalMiB ? "met" : "MISSED");
     return 0;
 }

@@ -39,7 +39,7 @@ std::size_t LinkSet::find(std::string_view link, std::uint32_t hash) const
         if (seen != tag)
             continue;
         const Slot& slot = m_slots[i];
-        if (slot.hash == hash && std::string_view(slot.bytes, slot.length) == link)
+        if (slot.hash == hash && std::string_view(slot.bytes, slot.length & ~kMarked) == link)
             return i;
     }
 }
@@ -47,6 +47,21 @@ std::size_t LinkSet::find(std::string_view link, std::uint32_t hash) const
 bool LinkSet::contains(std::string_view link) const
 {
     return m_tags[find(link, hashOf(link))] != 0;
+}
+
+bool LinkSet::mark(std::string_view link)
+{
+    const std::size_t i = find(link, hashOf(link));
+    if (m_tags[i] == 0)
+        return false;
+    m_slots[i].length |= kMarked;
+    return true;
+}
+
+bool LinkSet::marked(std::string_view link) const
+{
+    const std::size_t i = find(link, hashOf(link));
+    return m_tags[i] != 0 && (m_slots[i].length & kMarked) != 0;
 }
 
 bool LinkSet::insert(std::string_view link)

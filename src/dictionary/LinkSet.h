@@ -23,15 +23,21 @@ public:
     bool contains(std::string_view link) const;
     // Adds the link; false when it is there already.
     bool insert(std::string_view link);
+    // Marks the link, when the set holds it; whether it does. A merge marks the links it finds in
+    // the dictionary and the ones it adds, so one set serves both questions.
+    bool mark(std::string_view link);
+    // Whether the set holds the link and it is marked.
+    bool marked(std::string_view link) const;
     std::size_t size() const { return m_count; }
 
 private:
     // A link is text of a field, far shorter than 4 GiB.
     struct Slot {
         std::uint32_t hash = 0;
-        std::uint32_t length = 0;
+        std::uint32_t length = 0;    // with kMarked set once mark() has met the link
         const char* bytes = nullptr; // in one of m_blocks
     };
+    static constexpr std::uint32_t kMarked = 0x80000000u;
 
     static std::uint32_t hashOf(std::string_view link);
     // A taken slot's tag; 0 marks an empty one.

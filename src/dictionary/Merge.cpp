@@ -65,16 +65,14 @@ jet::Result<MergeOutcome> MergeUpdate(const QString& updatePath, const QString& 
     if (!local)
         return jet::Error{localTable.error().toStdString()};
 
-    // One pass over the local links replaces the scan of every local row per update row. The set
-    // holds the wanted links the dictionary has, and takes each added link, as the scan would find
-    // the rows added earlier in this run. A null link is never put in: it matches nothing. Links
+    // One pass over the local links replaces the scan of every local row per update row. It marks
+    // the wanted links the dictionary has; each added link is marked too, as the scan would find
+    // the rows added earlier in this run. A null link is never marked: it matches nothing. Links
     // compare exactly, so their UTF-8 bytes do.
     const int localLink = local->fieldIndex(QStringLiteral("Link"));
-    LinkSet links(wanted.size());
     for (; !local->EOF_(); local->MoveNext()) {
-        const std::optional<std::string_view> link = local->FieldUtf8(localLink);
-        if (link && wanted.contains(*link))
-            links.insert(*link);
+        if (const std::optional<std::string_view> link = local->FieldUtf8(localLink))
+            wanted.mark(*link);
     }
     if (!local->error().isEmpty())
         return jet::Error{local->error().toStdString()};
@@ -94,7 +92,7 @@ jet::Result<MergeOutcome> MergeUpdate(const QString& updatePath, const QString& 
             break; // a Link that cannot be read is no null; the check below reports it
         if (link)
             matchKey = *link;
-        if (links.contains(matchKey)) {
+        if (wanted.marked(matchKey)) {
             ++outcome.skipped;
             continue;
         }
@@ -117,7 +115,7 @@ jet::Result<MergeOutcome> MergeUpdate(const QString& updatePath, const QString& 
                 break;
         }
         if (link)
-            links.insert(matchKey);
+            wanted.mark(matchKey);
         ++outcome.added;
     }
 
