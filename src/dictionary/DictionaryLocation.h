@@ -32,4 +32,28 @@ QString WritableDictionaryPath(QString* error = nullptr);
 // reported in the outcome's error.
 MergeOutcome MergeIntoUserDictionary(const QString& updatePath);
 
+// Which installed dictionary the user's copy last took rows from: a file beside the copy.
+QString InstalledStampPath();
+
+// What a start did to bring the installed dictionary's new rows into the user's copy.
+struct UpgradeOutcome {
+    enum class Kind {
+        NotNeeded, // no copy, or the copy already took this installed dictionary
+        Merged,    // the new rows were added (added may be 0) and the dictionary remembered
+        Failed,    // nothing was written; the next start tries again
+    };
+    Kind kind = Kind::NotNeeded;
+    qint64 added = 0;
+    QString error; // for Failed
+};
+
+// Merges the rows of the installed dictionary whose Link the user's copy lacks into the copy,
+// when the installed file is not the one stampPath names: a dry run first, then all the rows or
+// none. On success stampPath is made to name the installed file.
+UpgradeOutcome TakeInstalledRows(const QString& installed, const QString& userCopy, const QString& stampPath);
+
+// TakeInstalledRows for the configured dictionary, when the user's copy is the dictionary read.
+// Called once at the start of the window and of the tool.
+UpgradeOutcome UpgradeUserDictionary();
+
 } // namespace dictionary

@@ -21,10 +21,11 @@ MergeOutcome nothingToUpdate(const QString& reason)
     return outcome;
 }
 
-} // namespace
+enum class Write { Commit, DryRun, Whole };
 
-MergeOutcome MergeUpdate(const QString& updatePath, const QString& dictionaryPath, bool dryRun)
+MergeOutcome merge(const QString& updatePath, const QString& dictionaryPath, Write write)
 {
+    const bool dryRun = write == Write::DryRun;
     QString error;
     const std::unique_ptr<Connection> updateConnection = OpenConnection(updatePath, &error);
     if (!updateConnection)
@@ -120,11 +121,28 @@ MergeOutcome MergeUpdate(const QString& updatePath, const QString& dictionaryPat
         localConnection->rollback();
         return nothingToUpdate(update->error());
     }
+    if (write == Write::Whole && (outcome.kind == MergeOutcome::Kind::WrongFile || outcome.failed > 0)) {
+        localConnection->rollback();
+        outcome.added = 0;
+        return outcome;
+    }
     if (!dryRun && outcome.added > 0 && !localConnection->commit(&error)) {
         outcome.added = 0;
         outcome.error = error;
     }
     return outcome;
+}
+
+} // namespace
+
+MergeOutcome MergeUpdate(const QString& updatePath, const QString& dictionaryPath, bool dryRun)
+{
+    return merge(updatePath, dictionaryPath, dryRun ? Write::DryRun : Write::Commit);
+}
+
+MergeOutcome MergeWholeUpdate(const QString& updatePath, const QString& dictionaryPath)
+{
+    return merge(updatePath, dictionaryPath, Write::Whole);
 }
 
 } // namespace dictionary

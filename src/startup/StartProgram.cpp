@@ -1,9 +1,12 @@
 #include "startup/StartProgram.h"
 
+#include "dictionary/DictionaryLocation.h"
 #include "platform/Platform.h"
 #include "startup/modHelp.h"
 #include "ui/main/MDI.h"
 #include "ui/main/Messages.h"
+
+#include <QtGlobal>
 
 namespace startup {
 
@@ -24,6 +27,12 @@ void StartProgram()
         UpdateReminder();
     } catch (...) {
     }
+
+    // A newer installed dictionary brings its new rows into the user's copy before the list is
+    // filled. A failure changes nothing; the copy is read as it is and the next start tries again.
+    const dictionary::UpgradeOutcome upgrade = dictionary::UpgradeUserDictionary();
+    if (!upgrade.error.isEmpty())
+        qWarning("The installed dictionary's new rows were not taken: %s", qUtf8Printable(upgrade.error));
 
     // Showing the pane brings up the main window first: its load step runs, then the pane's.
     // The pane (and its browser) exists before the window is first shown: a browser added to a
