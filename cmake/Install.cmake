@@ -16,7 +16,7 @@ install(FILES ${ZORVIK_APP_DIR}/astrology.dll ${ZORVIK_APP_DIR}/ZorvikFreeAstrol
         DESTINATION ${ZORVIK_INSTALL_APPDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/data/zorvik-astrology-dictionary.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${PROJECT_SOURCE_DIR}/src/platform/icons/zorvik-astrology-dictionary.svg
+install(FILES ${PROJECT_SOURCE_DIR}/src/platform/qt/icons/zorvik-astrology-dictionary.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${ZORVIK_DOCUMENTS_DIR}/${ZORVIK_APPSTREAM_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)

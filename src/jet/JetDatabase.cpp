@@ -27,9 +27,9 @@ public:
     const std::vector<Column>& columns() const override { return m_columns; }
     std::optional<std::size_t> columnIndex(std::string_view name) const override
     {
-        std::string folded = foldName(name);
+        std::string folded = text::foldName(name);
         for (std::size_t i = 0; i < m_columns.size(); ++i)
-            if (foldName(m_columns[i].name) == folded)
+            if (text::foldName(m_columns[i].name) == folded)
                 return i;
         return std::nullopt;
     }
@@ -78,9 +78,9 @@ public:
 
     Result<Table*> table(std::string_view name) override
     {
-        std::string folded = foldName(name);
+        std::string folded = text::foldName(name);
         for (const CatalogEntry& e : m_catalog) {
-            if ((e.flags & kSystemFlags) || foldName(e.name) != folded)
+            if ((e.flags & kSystemFlags) || text::foldName(e.name) != folded)
                 continue;
             auto it = m_tables.find(e.page);
             if (it != m_tables.end())
@@ -143,7 +143,7 @@ Result<void> JetTable::append(const std::vector<std::optional<std::string>>& row
 const ColumnDef* findColumn(const TableDef& def, std::string_view name)
 {
     for (const ColumnDef& c : def.columns)
-        if (text::asciiLower(c.column.name) == text::asciiLower(name))
+        if (text::foldName(c.column.name) == text::foldName(name))
             return &c;
     return nullptr;
 }

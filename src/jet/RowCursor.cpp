@@ -1,26 +1,13 @@
 #include "jet/RowCursor.h"
 
+#include "jet/DataPage.h"
 #include "jet/Text.h"
+#include "jet/UsageMap.h"
 #include "jet/Values.h"
 
 #include <unordered_set>
 
 namespace jet {
-
-std::string foldName(std::string_view name)
-{
-    auto units = text::utf8ToUtf16(name);
-    if (!units)
-        return text::asciiLower(name);
-    for (char16_t& c : *units) {
-        if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB) ||
-            (c >= 0x410 && c <= 0x42F))
-            c = char16_t(c + 0x20);
-        else if (c >= 0x400 && c <= 0x40F)
-            c = char16_t(c + 0x50);
-    }
-    return text::utf16ToUtf8(*units);
-}
 
 RowCursor::RowCursor(const FileContext& ctx, const TableDef& def, std::string tableName)
     : m_ctx(ctx), m_def(def), m_name(std::move(tableName))
@@ -69,9 +56,11 @@ bool RowCursor::next()
             if (!page)
                 return fail("page " + std::to_string(m_pageNumber) + " is past the end of the file");
             // The map may list pages the table no longer uses; only its own data pages count.
-            if (page[0] != kPageData || get32(page + 4) != m_def.page)
+            DataPage view(m_ctx.format, page);
+            if (!view.isDataPage() || view.owner() != m_def.page)
                 continue;
-            if (!pageRowCount(m_ctx.format, page, m_rowCount))
+            m_rowCount = view.rowCount();
+            if (!view.rowTableFits())
                 return fail("data page " + std::to_string(m_pageNumber) + " claims more rows than it holds");
             m_page = page;
             m_row = 0;
@@ -83,7 +72,7 @@ bool RowCursor::next()
         unsigned r = m_row++;
         RowSpan span;
         std::string why;
-        if (!locateRow(m_ctx.format, m_page, r, span, why))
+        if (!DataPage(m_ctx.format, m_page).row(r, span, why))
             return fail("data page " + std::to_string(m_pageNumber) + ": " + why);
         if (span.flags & kRowDeleted)
             continue;
@@ -101,7 +90,7 @@ bool RowCursor::next()
             if (target[0] != kPageData)
                 return fail("an overflow row points to page " + std::to_string(ptr.page) +
                             ", which is not a data page");
-            if (!locateRow(m_ctx.format, target, ptr.row, span, why))
+            if (!DataPage(m_ctx.format, target).row(ptr.row, span, why))
                 return fail("overflow page " + std::to_string(ptr.page) + ": " + why);
             where = ptr.page;
         }
@@ -243,7 +232,7 @@ Result<std::string> readLongValue(const FileContext& ctx, const std::uint8_t* fi
                              ", past the end of the file");
         RowSpan span;
         std::string why;
-        if (page[0] != kPageData || !locateRow(ctx.format, page, ptr.row, span, why))
+        if (page[0] != kPageData || !DataPage(ctx.format, page).row(ptr.row, span, why))
             return ctx.error(where + ": a long value points to a damaged page " + std::to_string(ptr.page));
         if (size > span.length)
             return ctx.error(where + ": a long value is shorter than its stated length");
@@ -263,7 +252,7 @@ Result<std::string> readLongValue(const FileContext& ctx, const std::uint8_t* fi
                              ", past the end of the file");
         RowSpan span;
         std::string why;
-        if (page[0] != kPageData || !locateRow(ctx.format, page, ptr.row, span, why) || span.length < 4)
+        if (page[0] != kPageData || !DataPage(ctx.format, page).row(ptr.row, span, why) || span.length < 4)
             return ctx.error(where + ": a long value chain points to a damaged page " +
                              std::to_string(ptr.page));
         std::size_t take = std::min<std::size_t>(span.length - 4, size - out.size());

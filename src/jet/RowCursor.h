@@ -51,7 +51,4 @@ private:
 Result<std::string> readLongValue(const FileContext& ctx, const std::uint8_t* field, std::size_t length,
                                   const std::string& where);
 
-// Case-insensitive name comparison as Access applies it to table and column names.
-std::string foldName(std::string_view name);
-
 } // namespace jet

@@ -4,6 +4,7 @@
 // and keeps the usage maps, the row count and the autonumber in the table definition right.
 
 #include "jet/TableDef.h"
+#include "jet/UsageMap.h"
 
 #include <memory>
 #include <optional>
@@ -19,6 +20,10 @@ public:
                                                      const std::string& name);
 
     Result<void> append(const std::vector<std::optional<std::string>>& row);
+
+    // Stores a row of no table (a usage map, say) on data page `page` when it fits there, else on a
+    // new page of no owner, which `page` then names.
+    static Result<RowPointer> insertLoose(const FileContext& ctx, std::string_view row, std::uint32_t& page);
 
 private:
     struct Field {
@@ -38,7 +43,8 @@ private:
     Result<RowPointer> insert(std::string_view row, std::uint32_t& hotPage, bool longValuePage);
     Result<std::uint32_t> newPage(bool longValuePage);
     Result<std::string> storeLongValue(const std::string& data);
-    std::size_t freeBytes(const std::uint8_t* page, unsigned& count) const;
+    // Appends a row to data page n, which must have room for it.
+    static Result<RowPointer> storeOn(const FileContext& ctx, std::uint32_t n, std::string_view row);
     Error error(const std::string& what) const;
 
     const FileContext& m_ctx;

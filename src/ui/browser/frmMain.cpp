@@ -2,8 +2,8 @@
 
 #include "config/Configuration.h"
 #include "dictionary/Matching.h"
-#include "platform/Fonts.h"
 #include "platform/Twips.h"
+#include "platform/qt/Fonts.h"
 #include "ui/browser/AddressToLoad.h"
 #include "ui/browser/PaneLayout.h"
 #include "ui/browser/PaneState.h"

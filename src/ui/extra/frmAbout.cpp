@@ -2,9 +2,9 @@
 
 #include "config/Configuration.h"
 #include "links/Links.h"
-#include "platform/Fonts.h"
-#include "platform/Icons.h"
 #include "platform/Twips.h"
+#include "platform/qt/Fonts.h"
+#include "platform/qt/Icons.h"
 #include "ui/extra/LinkLabel.h"
 #include "ui/extra/WindowLook.h"
 

@@ -1,10 +1,10 @@
 #include "ui/main/MDI.h"
 
 #include "links/Links.h"
-#include "platform/Fonts.h"
-#include "platform/Icons.h"
 #include "platform/Platform.h"
 #include "platform/Twips.h"
+#include "platform/qt/Fonts.h"
+#include "platform/qt/Icons.h"
 #include "startup/modHelp.h"
 #include "ui/browser/PaneState.h"
 #include "ui/extra/LinkLabel.h"

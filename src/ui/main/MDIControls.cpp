@@ -1,7 +1,7 @@
 // The main window's controls, menu bar and docked bars, at their initial places.
 #include "config/Configuration.h"
-#include "platform/Fonts.h"
 #include "platform/Twips.h"
+#include "platform/qt/Fonts.h"
 #include "ui/extra/LinkLabel.h"
 #include "ui/main/KeywordListModel.h"
 #include "ui/main/MDI.h"

@@ -1,8 +1,8 @@
 #include "ui/main/frmPB.h"
 
-#include "platform/Fonts.h"
-#include "platform/Icons.h"
 #include "platform/Twips.h"
+#include "platform/qt/Fonts.h"
+#include "platform/qt/Icons.h"
 #include "ui/main/Messages.h"
 
 #include <QCloseEvent>

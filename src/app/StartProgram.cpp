@@ -1,4 +1,4 @@
-#include "startup/StartProgram.h"
+#include "app/StartProgram.h"
 
 #include "dictionary/DictionaryLocation.h"
 #include "platform/Platform.h"
