@@ -1,6 +1,7 @@
 #include "ui/extra/frmAbout.h"
 
 #include "config/Configuration.h"
+#include "config/Version.h"
 #include "links/Links.h"
 #include "platform/Twips.h"
 #include "platform/qt/Fonts.h"
@@ -39,7 +40,7 @@ frmAbout::frmAbout(QWidget* parent)
                           Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("frmAbout"));
-    setWindowTitle(QStringLiteral("Zorvik Astrology Dictionary v1.80"));
+    setWindowTitle(QStringLiteral("Zorvik Astrology Dictionary v" ZORVIK_VERSION));
     setWindowIcon(platform::programIcon());
     setFixedSize(platform::twipsSize(6825, 3420));
     setColours(this, Qt::white, QColor(255, 128, 0));
@@ -49,7 +50,7 @@ frmAbout::frmAbout(QWidget* parent)
     placeTwips(m_Picture1, 240, 90, 510, 510);
     m_Picture1->setPixmap(platform::programIcon().pixmap(m_Picture1->size()));
 
-    m_Label2 = whiteLabel(this, "Label2", QStringLiteral("Zorvik Astrology Dictionary v1.80"),
+    m_Label2 = whiteLabel(this, "Label2", QStringLiteral("Zorvik Astrology Dictionary v" ZORVIK_VERSION),
                           withStyle(platform::verdanaFont(9.75), true), false);
     placeTwips(m_Label2, 1080, 90, 3285, 240);
     widenToText(m_Label2);
