@@ -22,11 +22,7 @@ void StartProgram()
         return;
     }
 
-    // A reminder that fails part-way is abandoned; start-up goes on.
-    try {
-        UpdateReminder();
-    } catch (...) {
-    }
+    UpdateReminder();
 
     // A newer installed dictionary brings its new rows into the user's copy before the list is
     // filled. A failure changes nothing; the copy is read as it is and the next start tries again.

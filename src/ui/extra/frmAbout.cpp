@@ -1,7 +1,6 @@
 #include "ui/extra/frmAbout.h"
 
-#include "config/Configuration.h"
-#include "config/Version.h"
+#include "common/Configured.h"
 #include "links/Links.h"
 #include "platform/Twips.h"
 #include "platform/qt/Fonts.h"
@@ -40,7 +39,7 @@ frmAbout::frmAbout(QWidget* parent)
                           Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("frmAbout"));
-    setWindowTitle(QStringLiteral("Zorvik Astrology Dictionary v" ZORVIK_VERSION));
+    setWindowTitle(kWindowCaption);
     setWindowIcon(platform::programIcon());
     setFixedSize(platform::twipsSize(6825, 3420));
     setColours(this, Qt::white, QColor(255, 128, 0));
@@ -50,15 +49,15 @@ frmAbout::frmAbout(QWidget* parent)
     placeTwips(m_Picture1, 240, 90, 510, 510);
     m_Picture1->setPixmap(platform::programIcon().pixmap(m_Picture1->size()));
 
-    m_Label2 = whiteLabel(this, "Label2", QStringLiteral("Zorvik Astrology Dictionary v" ZORVIK_VERSION),
-                          withStyle(platform::verdanaFont(9.75), true), false);
+    m_Label2 =
+        whiteLabel(this, "Label2", kWindowCaption, withStyle(platform::verdanaFont(9.75), true), false);
     placeTwips(m_Label2, 1080, 90, 3285, 240);
     widenToText(m_Label2);
 
     m_Label1 = whiteLabel(this, "Label1", kDescription, platform::verdanaFont(8.25), true);
     placeTwips(m_Label1, 1080, 480, 5655, 1065);
 
-    const QString home = QString::fromStdString(config::current().HomeSiteAddress);
+    const QString home = common::configured(&config::Configuration::HomeSiteAddress);
     m_lblHomePage = new LinkLabel(QStringLiteral("Click here to visit ") + home, this);
     m_lblHomePage->setObjectName(QStringLiteral("lblHomePage"));
     m_lblHomePage->setFont(withStyle(platform::verdanaFont(8.25), false, true));
