@@ -1,13 +1,15 @@
-// info FILE: the file's format, page size, code page, whether a password is set, and its tables
+// info [FILE] [--json]: the file's format, page size, code page, whether a password is set, and its tables
 // with their row counts.
 
 #include "cli/Command.h"
 #include "cli/Commands.h"
+#include "cli/Json.h"
 #include "config/Configuration.h"
 #include "jet/Database.h"
 
 #include <ostream>
 #include <sstream>
+#include <vector>
 
 namespace cli {
 namespace {
@@ -34,13 +36,11 @@ int info(Context& context, const Invocation& invocation)
     if (!opened)
         return context.fail(opened.error().message, kFileError);
     jet::Database& db = *opened.value();
-    std::ostringstream text;
-    text << "file: " << file << '\n'
-         << "format: " << versionName(db.version()) << '\n'
-         << "page size: " << db.pageSize() << '\n'
-         << "code page: " << db.codePage() << '\n'
-         << "password: " << (db.hasPassword() ? "set" : "not set") << '\n'
-         << "tables:\n";
+    struct TableRows {
+        std::string name;
+        std::uint64_t rows;
+    };
+    std::vector<TableRows> tables;
     for (const std::string& name : db.tableNames()) {
         auto table = db.table(name);
         if (!table)
@@ -51,8 +51,38 @@ int info(Context& context, const Invocation& invocation)
             ++rows;
         if (cursor->error())
             return context.fail(cursor->error()->message, kFileError);
-        text << "  " << name << ": " << rows << (rows == 1 ? " row" : " rows") << '\n';
+        tables.push_back({name, rows});
     }
+    if (invocation.has("--json")) {
+        Json json;
+        json.beginObject()
+            .key("file")
+            .value(file)
+            .key("format")
+            .value(versionName(db.version()))
+            .key("pageSize")
+            .value(db.pageSize())
+            .key("codePage")
+            .value(db.codePage())
+            .key("passwordSet")
+            .value(db.hasPassword())
+            .key("tables")
+            .beginArray();
+        for (const TableRows& t : tables)
+            json.beginObject().key("name").value(t.name).key("rows").value(t.rows).endObject();
+        json.endArray().endObject();
+        context.out() << json.text();
+        return kSuccess;
+    }
+    std::ostringstream text;
+    text << "file: " << file << '\n'
+         << "format: " << versionName(db.version()) << '\n'
+         << "page size: " << db.pageSize() << '\n'
+         << "code page: " << db.codePage() << '\n'
+         << "password: " << (db.hasPassword() ? "set" : "not set") << '\n'
+         << "tables:\n";
+    for (const TableRows& t : tables)
+        text << "  " << t.name << ": " << t.rows << (t.rows == 1 ? " row" : " rows") << '\n';
     context.out() << text.str();
     return kSuccess;
 }

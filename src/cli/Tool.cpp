@@ -2,6 +2,8 @@
 
 #include "cli/Input.h"
 #include "config/Configuration.h"
+#include "dictionary/DictionaryLocation.h"
+#include "dictionary/Store.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -26,6 +28,23 @@ bool isCommonOption(const std::string& name)
 {
     return std::any_of(commonOptions().begin(), commonOptions().end(),
                        [&](const Option& o) { return o.name == name; });
+}
+
+// The command a command line names: its first word that is neither an option nor an option's
+// value. Empty when there is none.
+std::string commandNamed(const std::vector<std::string>& args)
+{
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--")
+            return i + 1 < args.size() ? args[i + 1] : std::string();
+        if (arg.size() < 2 || arg[0] != '-')
+            return arg;
+        const Option* option = knownOption(arg);
+        if (option && !option->value.empty())
+            ++i; // its value follows
+    }
+    return {};
 }
 
 } // namespace
@@ -79,7 +98,20 @@ int Tool::run(const std::vector<std::string>& args)
             continue;
         }
         if (arg == "-h" || arg == "--help") {
-            m_out << usage();
+            // The help of the command named, wherever the option stands, or the whole usage.
+            const std::string named = commandNamed(args);
+            if (named.empty()) {
+                m_out << usage();
+                return kSuccess;
+            }
+            const Command* command = findCommand(named);
+            if (!command)
+                return usageError("unknown command " + named);
+            m_out << commandHelp(*command);
+            return kSuccess;
+        }
+        if (arg == "--version") {
+            m_out << versionText();
             return kSuccess;
         }
         std::string name = arg;
@@ -130,6 +162,15 @@ int Tool::run(const std::vector<std::string>& args)
 
     if (!applyPassword(invocation.value("--password-file")))
         return kFileError;
+    if (command->leavesOutFile(invocation.arguments.size())) {
+        // The window's dictionary, brought up to date with a newer installed one first, as the
+        // window's start does.
+        const dictionary::UpgradeOutcome upgrade = dictionary::UpgradeUserDictionary();
+        if (upgrade.kind == dictionary::UpgradeOutcome::Kind::Failed)
+            m_context.note("the installed dictionary's new rows were not taken: " + utf8(upgrade.error));
+        invocation.arguments.insert(invocation.arguments.begin(), utf8(dictionary::DictionaryPath()));
+        invocation.configuredDictionary = true;
+    }
 
     const int status = command->handler(m_context, invocation);
     m_out.flush();

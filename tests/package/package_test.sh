@@ -47,6 +47,9 @@ unset ZORVIK_CONFIG ZORVIK_DB_PASSWORD
 mkdir -p "$HOME"
 out=$("$root/usr/bin/zorvik-dict" lookup "$app/astrology.dll" Aries) || fail "lookup in the unpacked dictionary failed"
 [[ $out == https://* ]] || fail "unexpected lookup result: $out"
+# Without FILE, the configured dictionary: the unpacked one.
+[[ $("$root/usr/bin/zorvik-dict" lookup Aries) == "$out" ]] || fail "lookup in the configured dictionary failed"
+[[ $("$root/usr/bin/zorvik-dict" --version) == "zorvik-dict $version" ]] || fail "--version is not $version"
 
 # The AppStream metadata validates, names the unpacked desktop entry, and carries the version.
 appstreamcli validate --no-net "$share/metainfo/$appstream_id.metainfo.xml" || fail "appstreamcli validate failed"
@@ -62,5 +65,14 @@ for page in zorvik-dict ZorvikFreeAstrologyDictionary; do
     for section in NAME SYNOPSIS DESCRIPTION CONFIGURATION FILES "EXIT STATUS" "SEE ALSO"; do
         grep -q "^$section" <<<"$text" || fail "$page(1) has no $section section"
     done
+done
+# The tool's manual page names every command and option the tool lists.
+usage=$("$root/usr/bin/zorvik-dict" help)
+manual=$(MANWIDTH=200 man -l "$share/man/man1/zorvik-dict.1.gz" 2>/dev/null)
+for command in $(sed -n 's/^  \([a-z][a-z-]*\) .*/\1/p' <<<"$usage"); do
+    grep -Eq "^ +$command( |$)" <<<"$manual" || fail "zorvik-dict(1) does not describe $command"
+done
+for option in $(grep -o -- '--[a-z][a-z-]*' <<<"$usage" | sort -u); do
+    grep -q -- "$option" <<<"$manual" || fail "zorvik-dict(1) does not describe $option"
 done
 echo "package $(basename "$deb") is complete"
