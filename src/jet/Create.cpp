@@ -1,5 +1,6 @@
 // Creation of new database files: header, catalogue, table definitions and their usage maps.
 
+#include "jet/ColumnKinds.h"
 #include "jet/Database.h"
 #include "jet/Header.h"
 #include "jet/PageFile.h"
@@ -86,6 +87,7 @@ Result<std::vector<NewColumn>> userColumns(const Format& f, const TableSpec& t, 
             if (c.length < 1 || c.length > 255)
                 return Error{where + "a text column holds 1 to 255 characters"};
             n.length = unsigned(c.length) * f.textUnitSize;
+            n.fixedText = c.fixedLength;
             break;
         case ColumnType::Binary:
             if (c.length < 1 || c.length > 255)
@@ -105,11 +107,16 @@ Result<std::vector<NewColumn>> userColumns(const Format& f, const TableSpec& t, 
             n.scale = std::uint8_t(c.scale);
             n.length = 17;
             break;
+        case ColumnType::Complex:
+        case ColumnType::ExtendedDateTime:
+            return Error{where + "the engine does not create " + columnTypeName(c.type) + " columns"};
         default:
             if (!isFixedType(c.type))
                 return Error{where + "unknown column type"};
             n.length = fixedSize(c.type);
         }
+        if (c.fixedLength && c.type != ColumnType::Text)
+            return Error{where + "only text columns can be fixed-length"};
         if (c.autonumber && c.type != ColumnType::LongInteger && c.type != ColumnType::Guid)
             return Error{where + "only long integer and GUID columns can be autonumbers"};
         out.push_back(n);

@@ -1,5 +1,7 @@
 #include "jet/RowCursor.h"
 
+#include "jet/ColumnKinds.h"
+#include "jet/Complex.h"
 #include "jet/DataPage.h"
 #include "jet/Text.h"
 #include "jet/UsageMap.h"
@@ -130,7 +132,8 @@ Result<bool> RowCursor::appendText(std::size_t column, std::string& out)
     // Text, the common case, is decoded straight into out; every other kind goes through its Value.
     if (m_onRow && column < m_def.columns.size()) {
         const ColumnDef& c = m_def.columns[column];
-        if (c.column.type == ColumnType::Text && !c.fixed) {
+        if (c.column.type == ColumnType::Text && c.column.kind == ColumnKind::Plain &&
+            c.column.unreadable.empty()) {
             const std::uint8_t* data = nullptr;
             std::size_t len = 0;
             if (m_parts.isNull(unsigned(c.column.number)) || !variableField(c, data, len))
@@ -142,32 +145,19 @@ Result<bool> RowCursor::appendText(std::size_t column, std::string& out)
     return Table::Cursor::appendText(column, out);
 }
 
-Result<Value> RowCursor::field(const ColumnDef& c)
+namespace {
+
+// A field's bytes as the value of a type. Types of a fixed size need that many bytes, wherever the
+// row keeps them.
+Result<Value> decodeAs(const FileContext& ctx, ColumnType type, const std::uint8_t* data, std::size_t len,
+                       std::uint8_t scale, std::uint16_t codePage, const std::string& where)
 {
-    if (!m_onRow)
-        return m_ctx.error("table " + m_name + ": no current row");
-    const Format& f = m_ctx.format;
-    auto where = [&] { return "table " + m_name + ", column " + c.column.name; };
-    unsigned number = unsigned(c.column.number);
-    if (c.column.type == ColumnType::Boolean) {
-        if (number >= m_parts.columnCount)
-            return Value::null();
-        return Value::fromBoolean(!m_parts.isNull(number));
-    }
-    if (m_parts.isNull(number))
-        return Value::null();
-    const std::uint8_t* data = nullptr;
-    std::size_t len = 0;
-    if (c.fixed) {
-        len = fixedSize(c.column.type);
-        std::size_t start = f.rowCountSize + c.fixedOffset;
-        if (len == 0 || start + len > m_parts.dataEnd || start + len > m_rowLength)
-            return m_ctx.error(where() + ": the value overruns its row");
-        data = m_rowData + start;
-    } else if (!variableField(c, data, len)) {
-        return Value::null();
-    }
-    switch (c.column.type) {
+    const Format& f = ctx.format;
+    const unsigned size = fixedSize(type);
+    if (size > 0 && len < size)
+        return ctx.error(where + ": a " + columnTypeName(type) + " value of " + std::to_string(len) +
+                         " bytes, where it takes " + std::to_string(size));
+    switch (type) {
     case ColumnType::Byte:
         return Value::fromInteger(data[0]);
     case ColumnType::Integer:
@@ -185,11 +175,76 @@ Result<Value> RowCursor::field(const ColumnDef& c)
     case ColumnType::Guid:
         return Value::fromGuid(std::string(reinterpret_cast<const char*>(data), 16));
     case ColumnType::Numeric:
-        return Value::fromDecimal(values::formatDecimal(data, c.scale));
+        return Value::fromDecimal(values::formatDecimal(data, scale));
+    case ColumnType::ExtendedDateTime: {
+        auto text = values::formatExtendedDateTime(data, len);
+        if (!text)
+            return ctx.error(where + ": a damaged extended date/time value");
+        return Value::fromExtendedDateTime(std::move(*text));
+    }
     case ColumnType::Text:
-        return Value::fromText(f.decodeText(data, len, c.codePage ? c.codePage : m_ctx.codePage));
+        return Value::fromText(f.decodeText(data, len, codePage));
     case ColumnType::Binary:
         return Value::fromBinary(std::string(reinterpret_cast<const char*>(data), len));
+    default:
+        break;
+    }
+    return ctx.error(where + ": column type " + columnTypeName(type) + " is not one this engine reads");
+}
+
+// The bytes of a calculated value follow a 20-byte head that gives their length; three more end it.
+const std::size_t kCalculatedHead = 20;
+
+} // namespace
+
+Result<Value> RowCursor::field(const ColumnDef& c)
+{
+    if (!m_onRow)
+        return m_ctx.error("table " + m_name + ": no current row");
+    auto where = [&] { return "table " + m_name + ", column " + c.column.name; };
+    if (!c.column.unreadable.empty())
+        return m_ctx.error(where() + ": " + c.column.unreadable);
+    const std::uint16_t codePage = c.codePage ? c.codePage : m_ctx.codePage;
+    unsigned number = unsigned(c.column.number);
+    if (c.column.type == ColumnType::Boolean && !c.calculated) {
+        if (number >= m_parts.columnCount)
+            return Value::null();
+        return Value::fromBoolean(!m_parts.isNull(number));
+    }
+    if (m_parts.isNull(number))
+        return Value::null();
+    const std::uint8_t* data = nullptr;
+    std::size_t len = 0;
+    if (c.fixed) {
+        len = c.calculated ? std::size_t(c.column.length) : fixedAreaSize(c);
+        std::size_t start = m_ctx.format.rowCountSize + c.fixedOffset;
+        if (len == 0 || start + len > m_parts.dataEnd || start + len > m_rowLength)
+            return m_ctx.error(where() + ": the value overruns its row");
+        data = m_rowData + start;
+    } else if (!variableField(c, data, len)) {
+        return Value::null();
+    }
+    if (c.calculated)
+        return calculatedValue(c, data, len);
+    if (c.complex) {
+        if (len < 4)
+            return m_ctx.error(where() + ": a damaged complex value");
+        auto text = c.complex->text(get32(data));
+        if (!text)
+            return text.error();
+        return *text ? Value::fromText(std::move(**text)) : Value::null();
+    }
+    switch (c.column.type) {
+    case ColumnType::Text: {
+        Value text = Value::fromText(m_ctx.format.decodeText(data, len, codePage));
+        if (c.column.kind != ColumnKind::FixedText)
+            return text;
+        // A fixed-length text written short is padded with zero bytes, which are not characters.
+        std::string t = text.bytes();
+        while (!t.empty() && t.back() == '\0')
+            t.pop_back();
+        return Value::fromText(std::move(t));
+    }
     case ColumnType::Memo:
     case ColumnType::OLE: {
         if (len == 0)
@@ -200,14 +255,52 @@ Result<Value> RowCursor::field(const ColumnDef& c)
         if (c.column.type == ColumnType::OLE)
             return Value::fromBinary(std::move(*bytes));
         const auto* b = reinterpret_cast<const std::uint8_t*>(bytes->data());
-        return Value::fromText(f.decodeText(b, bytes->size(), m_ctx.codePage));
+        return Value::fromText(m_ctx.format.decodeText(b, bytes->size(), m_ctx.codePage));
     }
     default:
-        break;
+        return decodeAs(m_ctx, c.column.type, data, len, c.scale, codePage, where());
     }
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "0x%02X", c.rawType);
-    return m_ctx.error(where() + ": column type " + hex + " is not one this engine reads");
+}
+
+Result<Value> RowCursor::calculatedValue(const ColumnDef& c, const std::uint8_t* data, std::size_t len)
+{
+    const std::string where = "table " + m_name + ", column " + c.column.name;
+    // A memo result is a long value whose bytes carry the head.
+    std::string longValue;
+    if (c.column.type == ColumnType::Memo) {
+        if (len == 0)
+            return Value::fromText("");
+        auto bytes = readLongValue(m_ctx, data, len, where);
+        if (!bytes)
+            return bytes.error();
+        longValue = std::move(*bytes);
+        data = reinterpret_cast<const std::uint8_t*>(longValue.data());
+        len = longValue.size();
+    }
+    if (len < kCalculatedHead || get32(data + 16) > len - kCalculatedHead)
+        return m_ctx.error(where + ": a damaged calculated value");
+    const std::uint8_t* result = data + kCalculatedHead;
+    const std::size_t size = get32(data + 16);
+    switch (c.column.type) {
+    case ColumnType::Boolean:
+        return Value::fromBoolean(size > 0 && result[0] != 0);
+    case ColumnType::Text:
+    case ColumnType::Memo:
+        return Value::fromText(m_ctx.format.decodeText(result, size, m_ctx.codePage));
+    case ColumnType::Numeric: {
+        if (size == 0)
+            return Value::null();
+        auto text = values::formatWindowsDecimal(result, size);
+        if (!text)
+            return m_ctx.error(where + ": a damaged calculated decimal");
+        return Value::fromDecimal(std::move(*text));
+    }
+    default:
+        // A result of a fixed-size type that was null may be stored as no bytes at all.
+        if (size == 0)
+            return Value::null();
+        return decodeAs(m_ctx, c.column.type, result, size, c.scale, m_ctx.codePage, where);
+    }
 }
 
 Result<std::string> readLongValue(const FileContext& ctx, const std::uint8_t* field, std::size_t length,

@@ -25,6 +25,7 @@ public:
 private:
     bool fail(const std::string& what);
     bool loadPages();
+    Result<Value> calculatedValue(const ColumnDef& c, const std::uint8_t* data, std::size_t len);
     // The bytes of a variable-length field of the current row; false when the row stores none.
     bool variableField(const ColumnDef& c, const std::uint8_t*& data, std::size_t& len) const;
 

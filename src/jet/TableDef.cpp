@@ -1,5 +1,6 @@
 #include "jet/TableDef.h"
 
+#include "jet/ColumnKinds.h"
 #include "jet/DataPage.h"
 #include "jet/Text.h"
 
@@ -27,6 +28,10 @@ unsigned fixedSize(ColumnType type)
         return 16;
     case ColumnType::Numeric:
         return 17;
+    case ColumnType::Complex:
+        return 4;
+    case ColumnType::ExtendedDateTime:
+        return 42;
     default:
         return 0;
     }
@@ -36,6 +41,13 @@ bool isFixedType(ColumnType type)
 {
     return type == ColumnType::Boolean || fixedSize(type) > 0;
 }
+unsigned fixedAreaSize(const ColumnDef& c)
+{
+    if (c.column.kind == ColumnKind::FixedText)
+        return unsigned(c.column.length);
+    return fixedSize(c.column.type);
+}
+
 bool isLongValue(ColumnType type)
 {
     return type == ColumnType::Memo || type == ColumnType::OLE;
@@ -107,6 +119,7 @@ Result<TableDef> TableDef::read(const FileContext& ctx, std::uint32_t first, con
         }
         if (f.colCodePage != 0 && c.column.type == ColumnType::Text)
             c.codePage = get16(e + f.colCodePage);
+        describeColumn(f, e, c);
         def.columns.push_back(c);
     }
     pos += std::size_t(def.numCols) * f.columnEntrySize;

@@ -8,10 +8,13 @@
 #include "jet/FileContext.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace jet {
+
+class ComplexValues;
 
 struct ColumnDef {
     Column column;
@@ -24,6 +27,9 @@ struct ColumnDef {
     std::uint8_t precision = 0;
     std::uint8_t scale = 0;
     std::uint16_t codePage = 0;
+    bool calculated = false;     // the stored result of an expression; column.type is the result's type
+    std::uint32_t complexId = 0; // complex columns: their row in MSysComplexColumns
+    std::shared_ptr<ComplexValues> complex; // complex columns the database could resolve
 };
 
 struct TableDef {
@@ -47,6 +53,8 @@ struct TableDef {
 // Size in the fixed area of a fixed-length column type; 0 for variable-length types and yes/no.
 unsigned fixedSize(ColumnType type);
 bool isFixedType(ColumnType type);
+// Bytes a fixed-area column takes: its type's size, or for fixed-length text its declared length.
+unsigned fixedAreaSize(const ColumnDef& column);
 bool isLongValue(ColumnType type);
 
 } // namespace jet

@@ -44,9 +44,10 @@ std::string tableDefStream(const Format& f, const NewTable& t)
         put32(h + f.tdefStampOffset, kDefinitionStamp);
     bool autonumber = false;
     unsigned varCount = 0;
+    auto isFixed = [](const NewColumn& c) { return isFixedType(c.type) || c.fixedText; };
     for (const NewColumn& c : columns) {
         autonumber = autonumber || c.autonumber;
-        if (!isFixedType(c.type))
+        if (!isFixed(c))
             ++varCount;
     }
     put32(h + f.tdefAutoNumber, autonumber ? 1 : 0);
@@ -73,7 +74,7 @@ std::string tableDefStream(const Format& f, const NewTable& t)
             put32(p + f.colStampOffset, kDefinitionStamp);
         put16(p + f.colNumber, unsigned(i));
         put16(p + f.colRowNumber, unsigned(i));
-        bool fixed = isFixedType(c.type);
+        bool fixed = isFixed(c);
         std::uint8_t flags = 0x02;
         if (fixed)
             flags |= 0x01;
@@ -86,7 +87,7 @@ std::string tableDefStream(const Format& f, const NewTable& t)
             put16(p + f.colSortOrder, 0x0409);
             if (f.colCodePage != 0)
                 put16(p + f.colCodePage, 1252);
-            if (f.colMiscFlags != 0)
+            if (f.colMiscFlags != 0 && !c.fixedText)
                 p[f.colMiscFlags] = 0x01; // Unicode compression
         }
         if (c.type == ColumnType::Numeric) {
@@ -95,8 +96,9 @@ std::string tableDefStream(const Format& f, const NewTable& t)
         }
         if (fixed) {
             put16(p + f.colFixedOffset, fixedOffset);
-            fixedOffset += fixedSize(c.type);
-            put16(p + f.colLength, c.type == ColumnType::Boolean ? 1 : fixedSize(c.type));
+            const unsigned size = c.fixedText ? c.length : fixedSize(c.type);
+            fixedOffset += size;
+            put16(p + f.colLength, c.type == ColumnType::Boolean ? 1 : size);
         } else {
             put16(p + f.colVarIndex, varIndex++);
             put16(p + f.colLength, c.length);

@@ -18,6 +18,7 @@ struct NewColumn {
     ColumnType type = ColumnType::Text;
     unsigned length = 0; // bytes
     bool autonumber = false;
+    bool fixedText = false; // a text column in the fixed area
     std::uint8_t precision = 18;
     std::uint8_t scale = 0;
 };

@@ -1,5 +1,6 @@
 #include "jet/TableWriter.h"
 
+#include "jet/ColumnKinds.h"
 #include "jet/DataPage.h"
 #include "jet/RowCursor.h"
 #include "jet/Text.h"
@@ -25,7 +26,7 @@ TableWriter::TableWriter(const FileContext& ctx, TableDef& def, std::string name
     for (const ColumnDef& c : m_def.columns) {
         m_columnCount = std::max(m_columnCount, unsigned(c.column.number) + 1);
         if (c.fixed)
-            m_fixedEnd = std::max<std::size_t>(m_fixedEnd, c.fixedOffset + fixedSize(c.column.type));
+            m_fixedEnd = std::max<std::size_t>(m_fixedEnd, c.fixedOffset + fixedAreaSize(c));
         else
             m_varCount = std::max(m_varCount, c.varIndex + 1);
     }
@@ -36,17 +37,38 @@ Error TableWriter::error(const std::string& what) const
     return m_ctx.error("table " + m_name + ": " + what);
 }
 
+Result<void> TableWriter::check(const FileContext& ctx, const TableDef& def, const std::string& name)
+{
+    for (const ColumnDef& c : def.columns) {
+        auto refuse = [&](const std::string& why) {
+            return ctx.error("table " + name + ": column " + c.column.name + " " + why +
+                             ", so rows cannot be appended; nothing was written");
+        };
+        if (c.calculated)
+            return refuse("is calculated by Access from an expression, which this engine does not evaluate");
+        if (c.column.type == ColumnType::Complex)
+            return refuse("is a " + c.column.typeName +
+                          " column, whose values live in hidden tables this engine does not write");
+        if (!c.column.unreadable.empty())
+            return refuse("cannot be read (" + c.column.typeName + ")");
+    }
+    return {};
+}
+
 Result<std::unique_ptr<TableWriter>> TableWriter::open(const FileContext& ctx, TableDef& def,
                                                        const std::string& name)
 {
+    if (auto checked = check(ctx, def, name); !checked)
+        return checked.error();
     if (def.numRealIdx > 0 || def.numIdx > 0)
         return ctx.error("table " + name +
                          " has an index, which appending rows would leave out of date; nothing was written");
     for (const ColumnDef& c : def.columns) {
         bool known = c.column.type == ColumnType::Boolean || c.column.type == ColumnType::Text ||
                      c.column.type == ColumnType::Binary || isLongValue(c.column.type) ||
-                     fixedSize(c.column.type) > 0;
-        if (!known || c.fixed != isFixedType(c.column.type))
+                     (fixedSize(c.column.type) > 0 && c.column.type != ColumnType::ExtendedDateTime);
+        const bool fixed = isFixedType(c.column.type) || c.column.kind == ColumnKind::FixedText;
+        if (!known || c.fixed != fixed)
             return ctx.error("table " + name + ": column " + c.column.name +
                              " has a type this engine cannot write");
     }
@@ -225,6 +247,8 @@ Result<void> TableWriter::encode(const ColumnDef& c, const std::optional<std::st
             return bad("the text is not valid UTF-8");
         const std::u16string& units = m_units;
         std::uint16_t cp = c.codePage ? c.codePage : m_ctx.codePage;
+        if (c.column.kind == ColumnKind::FixedText)
+            return encodeFixedText(c, field);
         if (c.column.type == ColumnType::Text) {
             std::size_t capacity = f.textCapacity(std::size_t(c.column.length));
             std::size_t length = f.textLength(units, cp);
@@ -244,6 +268,30 @@ Result<void> TableWriter::encode(const ColumnDef& c, const std::optional<std::st
     default:
         return bad("this column type cannot be written");
     }
+}
+
+Result<void> TableWriter::encodeFixedText(const ColumnDef& c, Field& field)
+{
+    // Access pads a fixed-length text with spaces to the whole length, stored uncompressed.
+    const Format& f = m_ctx.format;
+    const std::size_t size = std::size_t(c.column.length);
+    std::uint16_t cp = c.codePage ? c.codePage : m_ctx.codePage;
+    if (!f.encodeText(m_units, false, cp, field.bytes))
+        return error("column " + c.column.name +
+                     ": the text has characters this file's code page cannot store");
+    std::string space;
+    f.encodeText(u" ", false, cp, space);
+    if (field.bytes.size() > size)
+        return error("column " + c.column.name + ": the text is " +
+                     std::to_string(f.textLength(m_units, cp)) + " characters long; the column holds " +
+                     std::to_string(f.textCapacity(size)));
+    while (field.bytes.size() + space.size() <= size)
+        field.bytes += space;
+    if (field.bytes.size() != size)
+        return error("column " + c.column.name + ": a fixed-length text of " + std::to_string(size) +
+                     " bytes cannot be filled with whole characters");
+    field.null = false;
+    return {};
 }
 
 void TableWriter::buildRow(const std::vector<Field>& fields, bool placeholders, std::string& out)

@@ -21,6 +21,10 @@ public:
 
     Result<void> append(const std::vector<std::optional<std::string>>& row);
 
+    // Refuses a table with a column rows cannot be appended to (calculated, complex, unreadable),
+    // naming the column.
+    static Result<void> check(const FileContext& ctx, const TableDef& def, const std::string& name);
+
     // Stores a row of no table (a usage map, say) on data page `page` when it fits there, else on a
     // new page of no owner, which `page` then names.
     static Result<RowPointer> insertLoose(const FileContext& ctx, std::string_view row, std::uint32_t& page);
@@ -37,6 +41,7 @@ private:
     TableWriter(const FileContext& ctx, TableDef& def, std::string name, UsageMap used, UsageMap free);
     // Encodes one value into field, whose strings keep their room from row to row.
     Result<void> encode(const ColumnDef& c, const std::optional<std::string>& text, Field& field);
+    Result<void> encodeFixedText(const ColumnDef& c, Field& field);
     // Assembles the stored row into out. With placeholders, a long value that goes out of line
     // stands as the 12 bytes its reference will take, so the row's size is known before it is stored.
     void buildRow(const std::vector<Field>& fields, bool placeholders, std::string& out);
