@@ -31,8 +31,9 @@ root=$scratch/root
 dpkg-deb -x "$deb" "$root"
 app=$root/usr/lib/zorvik-astrology-dictionary
 share=$root/usr/share
-for f in "$app/ZorvikFreeAstrologyDictionary" "$app/zorvik-dict" "$app/astrology.dll" \
-    "$app/ZorvikFreeAstrologyDictionary.ini" "$share/applications/zorvik-astrology-dictionary.desktop" \
+ini=/etc/zorvik-astrology-dictionary/ZorvikFreeAstrologyDictionary.ini
+for f in "$app/ZorvikFreeAstrologyDictionary" "$app/zorvik-dict" "$app/astrology.dll" "$root$ini" \
+    "$share/applications/zorvik-astrology-dictionary.desktop" \
     "$share/icons/hicolor/scalable/apps/zorvik-astrology-dictionary.svg" \
     "$share/metainfo/$appstream_id.metainfo.xml" "$share/man/man1/zorvik-dict.1.gz" \
     "$share/man/man1/ZorvikFreeAstrologyDictionary.1.gz" "$share/bash-completion/completions/zorvik-dict" \
@@ -40,10 +41,16 @@ for f in "$app/ZorvikFreeAstrologyDictionary" "$app/zorvik-dict" "$app/astrology
     [[ -e $f ]] || fail "${f#"$root"} is not in the package"
 done
 
-# The unpacked tool, through its launcher, finds the unpacked configuration and dictionary. The
-# user's folders are empty scratch folders, so no copy of the user's own is read.
+# The configuration is a conffile in /etc, linked beside the executables.
+[[ $(readlink "$app/ZorvikFreeAstrologyDictionary.ini") == "$ini" ]] || fail "the configuration is not linked to $ini"
+[[ $(dpkg-deb --ctrl-tarfile "$deb" | tar -xOf - ./conffiles) == "$ini" ]] || fail "$ini is not a conffile"
+
+# The unpacked tool, through its launcher, finds the unpacked dictionary; the link beside it leads
+# to the system's /etc, so the unpacked configuration is named. The user's folders are empty
+# scratch folders, so no copy of the user's own is read.
 export HOME=$scratch/home XDG_DATA_HOME=$scratch/home/data XDG_CONFIG_HOME=$scratch/home/config
-unset ZORVIK_CONFIG ZORVIK_DB_PASSWORD
+export ZORVIK_CONFIG=$root$ini
+unset ZORVIK_DB_PASSWORD
 mkdir -p "$HOME"
 out=$("$root/usr/bin/zorvik-dict" lookup "$app/astrology.dll" Aries) || fail "lookup in the unpacked dictionary failed"
 [[ $out == https://* ]] || fail "unexpected lookup result: $out"
