@@ -164,10 +164,12 @@ int Tool::run(const std::vector<std::string>& args)
         return kFileError;
     if (command->leavesOutFile(invocation.arguments.size())) {
         // The window's dictionary, brought up to date with a newer installed one first, as the
-        // window's start does.
-        const dictionary::UpgradeOutcome upgrade = dictionary::UpgradeUserDictionary();
-        if (upgrade.kind == dictionary::UpgradeOutcome::Kind::Failed)
-            m_context.note("the installed dictionary's new rows were not taken: " + utf8(upgrade.error));
+        // window's start does; a dry run writes nothing, that included.
+        if (!invocation.has("--dry-run")) {
+            const dictionary::UpgradeOutcome upgrade = dictionary::UpgradeUserDictionary();
+            if (upgrade.kind == dictionary::UpgradeOutcome::Kind::Failed)
+                m_context.note("the installed dictionary's new rows were not taken: " + utf8(upgrade.error));
+        }
         invocation.arguments.insert(invocation.arguments.begin(), utf8(dictionary::DictionaryPath()));
         invocation.configuredDictionary = true;
     }

@@ -60,6 +60,9 @@ installed_before=$(sha256sum <"$app/astrology.dll")
 # A package upgrade with new rows: the next start takes them, and the user's row stays.
 upgrade "Upgrade Term One,https://www.zorvik.example/one,astro" \
     "Upgrade Term Two,https://www.zorvik.example/two,astro"
+copy_before=$(sha256sum <"$copy")
+as_user merge "$scratch/update.dll" --dry-run >/dev/null
+[[ $(sha256sum <"$copy") == "$copy_before" ]] || fail "a dry run took the upgrade's rows"
 [[ $(as_user lookup "Upgrade Term One") == https://www.zorvik.example/one ]] ||
     fail "the upgrade's rows did not reach the copy"
 [[ $(as_user lookup "Zorvik Own Term") == https://www.zorvik.example/own ]] || fail "the user's row was lost"
