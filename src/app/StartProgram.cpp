@@ -26,9 +26,8 @@ void StartProgram()
 
     // A newer installed dictionary brings its new rows into the user's copy before the list is
     // filled. A failure changes nothing; the copy is read as it is and the next start tries again.
-    const dictionary::UpgradeOutcome upgrade = dictionary::UpgradeUserDictionary();
-    if (!upgrade.error.isEmpty())
-        qWarning("The installed dictionary's new rows were not taken: %s", qUtf8Printable(upgrade.error));
+    if (const jet::Result<dictionary::UpgradeOutcome> upgrade = dictionary::UpgradeUserDictionary(); !upgrade)
+        qWarning("The installed dictionary's new rows were not taken: %s", upgrade.error().message.c_str());
 
     // Showing the pane brings up the main window first: its load step runs, then the pane's.
     // The pane (and its browser) exists before the window is first shown: a browser added to a

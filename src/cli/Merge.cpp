@@ -37,14 +37,15 @@ int merge(Context& context, const Invocation& invocation)
     const QString update = qpath(invocation.arguments[1]);
     // Into the configured dictionary as the window's update goes: into the user's copy, made
     // first, when the installed dictionary cannot be written.
-    const dictionary::MergeOutcome outcome =
+    const jet::Result<dictionary::MergeOutcome> merged =
         invocation.configuredDictionary && !dryRun
             ? dictionary::MergeIntoUserDictionary(update)
             : dictionary::MergeUpdate(update, qpath(invocation.arguments[0]), dryRun);
+    if (!merged)
+        return context.fail(merged.error().message + "; nothing was added", kFileError);
+    const dictionary::MergeOutcome& outcome = merged.value();
     const std::string dictionaryFile =
         invocation.configuredDictionary ? utf8(dictionary::DictionaryPath()) : invocation.arguments[0];
-    if (outcome.kind != Kind::NothingToUpdate && !outcome.error.isEmpty())
-        return context.fail(utf8(outcome.error) + "; nothing was added", kFileError);
     if (!outcome.reason.isEmpty())
         context.note(utf8(outcome.reason));
     if (outcome.failed > 0) {

@@ -57,16 +57,13 @@ int Tool::usageError(const std::string& problem)
     return kUsageOrNoMatch;
 }
 
-bool Tool::applyPassword(const std::optional<std::string>& passwordFile)
+jet::Result<void> Tool::applyPassword(const std::optional<std::string>& passwordFile)
 {
     std::optional<std::string> password;
     if (passwordFile) {
-        std::string error;
-        std::optional<std::string> text = readFile(*passwordFile, error, true);
-        if (!text) {
-            m_context.note("password file " + error);
-            return false;
-        }
+        const jet::Result<std::string> text = readFile(*passwordFile, true);
+        if (!text)
+            return jet::Error{"password file " + text.error().message};
         // The first line, without its line end.
         const std::size_t end = text->find_first_of("\r\n");
         password = text->substr(0, end);
@@ -78,7 +75,7 @@ bool Tool::applyPassword(const std::optional<std::string>& passwordFile)
         configuration.DatabasePassword = *password;
         config::set(configuration);
     }
-    return true;
+    return {};
 }
 
 int Tool::run(const std::vector<std::string>& args)
@@ -160,15 +157,16 @@ int Tool::run(const std::vector<std::string>& args)
             return usageError(option.name + " takes " + option.needs + ", not " + *value);
     }
 
-    if (!applyPassword(invocation.value("--password-file")))
-        return kFileError;
+    if (const jet::Result<void> applied = applyPassword(invocation.value("--password-file")); !applied)
+        return m_context.fail(applied.error().message, kFileError);
     if (command->leavesOutFile(invocation.arguments.size())) {
         // The window's dictionary, brought up to date with a newer installed one first, as the
         // window's start does; a dry run writes nothing, that included.
         if (!invocation.has("--dry-run")) {
-            const dictionary::UpgradeOutcome upgrade = dictionary::UpgradeUserDictionary();
-            if (upgrade.kind == dictionary::UpgradeOutcome::Kind::Failed)
-                m_context.note("the installed dictionary's new rows were not taken: " + utf8(upgrade.error));
+            if (const jet::Result<dictionary::UpgradeOutcome> upgrade = dictionary::UpgradeUserDictionary();
+                !upgrade)
+                m_context.note("the installed dictionary's new rows were not taken: " +
+                               upgrade.error().message);
         }
         invocation.arguments.insert(invocation.arguments.begin(), utf8(dictionary::DictionaryPath()));
         invocation.configuredDictionary = true;

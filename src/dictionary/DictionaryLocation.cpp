@@ -95,11 +95,6 @@ bool rememberInstalled(const QString& installed, const QString& stampPath)
     return !stamp.sha256.isEmpty() && writeStamp(stampPath, stamp);
 }
 
-UpgradeOutcome upgradeFailed(const QString& error)
-{
-    return {UpgradeOutcome::Kind::Failed, 0, error};
-}
-
 } // namespace
 
 QString UserDictionaryPath()
@@ -134,54 +129,52 @@ QString DictionaryPath()
                                  userCopyExists);
 }
 
-QString WritableDictionaryPath(QString* error)
+namespace {
+
+jet::Error locationError(const QString& text)
+{
+    return jet::Error{text.toStdString()};
+}
+
+} // namespace
+
+jet::Result<QString> WritableDictionaryPath()
 {
     const QString current = DictionaryPath();
     if (CanReplace(current) || !QFileInfo::exists(current))
         return current;
     const QString userCopy = UserDictionaryPath();
-    if (!QDir().mkpath(QFileInfo(userCopy).absolutePath())) {
-        if (error)
-            *error = QStringLiteral("%1: cannot make the folder for the user's dictionary").arg(userCopy);
-        return {};
-    }
+    if (!QDir().mkpath(QFileInfo(userCopy).absolutePath()))
+        return locationError(
+            QStringLiteral("%1: cannot make the folder for the user's dictionary").arg(userCopy));
     // Copy beside the target and rename, so a half-made copy is never taken for the dictionary.
     const QString partial = userCopy + QStringLiteral(".partial");
     QFile::remove(partial);
-    if (!QFile::copy(current, partial)) {
-        if (error)
-            *error = QStringLiteral("%1: cannot copy the dictionary to %2").arg(current, userCopy);
-        return {};
-    }
+    if (!QFile::copy(current, partial))
+        return locationError(QStringLiteral("%1: cannot copy the dictionary to %2").arg(current, userCopy));
     QFile::setPermissions(partial, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                                        QFileDevice::ReadOther);
     if (::rename(QFile::encodeName(partial).constData(), QFile::encodeName(userCopy).constData()) != 0) {
         QFile::remove(partial);
-        if (error)
-            *error = QStringLiteral("%1: cannot put the user's dictionary in place").arg(userCopy);
-        return {};
+        return locationError(QStringLiteral("%1: cannot put the user's dictionary in place").arg(userCopy));
     }
     // The copy holds every row of the installed dictionary; only a later one has rows to take.
     rememberInstalled(current, InstalledStampPath());
     return userCopy;
 }
 
-MergeOutcome MergeIntoUserDictionary(const QString& updatePath)
+jet::Result<MergeOutcome> MergeIntoUserDictionary(const QString& updatePath)
 {
     const QString current = DictionaryPath();
     if (CanReplace(current) || !QFileInfo::exists(current))
         return MergeUpdate(updatePath, current);
-    MergeOutcome preview = MergeUpdate(updatePath, current, /*dryRun=*/true);
-    if (preview.added == 0)
+    jet::Result<MergeOutcome> preview = MergeUpdate(updatePath, current, /*dryRun=*/true);
+    if (!preview || preview->added == 0)
         return preview; // nothing would be written, so nothing needs a copy
-    QString error;
-    const QString target = WritableDictionaryPath(&error);
-    if (target.isEmpty()) {
-        preview.added = 0;
-        preview.error = error;
-        return preview;
-    }
-    return MergeUpdate(updatePath, target);
+    const jet::Result<QString> target = WritableDictionaryPath();
+    if (!target)
+        return target.error();
+    return MergeUpdate(updatePath, target.value());
 }
 
 QString InstalledStampPath()
@@ -189,53 +182,54 @@ QString InstalledStampPath()
     return QFileInfo(UserDictionaryPath()).absolutePath() + QStringLiteral("/installed-dictionary");
 }
 
-UpgradeOutcome TakeInstalledRows(const QString& installed, const QString& userCopy, const QString& stampPath)
+jet::Result<UpgradeOutcome> TakeInstalledRows(const QString& installed, const QString& userCopy,
+                                              const QString& stampPath)
 {
     if (!QFileInfo::exists(userCopy) || !QFileInfo::exists(installed))
-        return {};
+        return UpgradeOutcome{};
     InstalledStamp now = statOf(installed);
     const InstalledStamp taken = readStamp(stampPath);
     if (taken.sameFileAs(now))
-        return {};
+        return UpgradeOutcome{};
     now.sha256 = digestOf(installed);
     if (now.sha256.isEmpty())
-        return upgradeFailed(installed + QStringLiteral(": cannot be read"));
+        return locationError(installed + QStringLiteral(": cannot be read"));
     if (taken.path == now.path && taken.sha256 == now.sha256) {
         writeStamp(stampPath, now); // the same dictionary with a new time
-        return {};
+        return UpgradeOutcome{};
     }
 
     using Kind = MergeOutcome::Kind;
-    const MergeOutcome preview = MergeUpdate(installed, userCopy, /*dryRun=*/true);
-    if (!preview.error.isEmpty())
-        return upgradeFailed(preview.error);
-    if (preview.kind == Kind::NothingToUpdate)
-        return upgradeFailed(preview.reason.isEmpty() ? installed + QStringLiteral(": nothing to take")
-                                                      : preview.reason);
-    if (preview.kind == Kind::WrongFile)
-        return upgradeFailed(installed + QStringLiteral(": a row's Names is not astro; nothing was taken"));
-    UpgradeOutcome outcome{UpgradeOutcome::Kind::Merged, 0, {}};
-    if (preview.added > 0) {
-        const MergeOutcome merged = MergeWholeUpdate(installed, userCopy);
-        if (!merged.error.isEmpty())
-            return upgradeFailed(merged.error);
-        if (merged.kind != Kind::Merged)
-            return upgradeFailed(installed +
+    const jet::Result<MergeOutcome> preview = MergeUpdate(installed, userCopy, /*dryRun=*/true);
+    if (!preview)
+        return preview.error();
+    if (preview->kind == Kind::NothingToUpdate)
+        return locationError(preview->reason.isEmpty() ? installed + QStringLiteral(": nothing to take")
+                                                       : preview->reason);
+    if (preview->kind == Kind::WrongFile)
+        return locationError(installed + QStringLiteral(": a row's Names is not astro; nothing was taken"));
+    UpgradeOutcome outcome{true, 0};
+    if (preview->added > 0) {
+        const jet::Result<MergeOutcome> merged = MergeWholeUpdate(installed, userCopy);
+        if (!merged)
+            return merged.error();
+        if (merged->kind != Kind::Merged)
+            return locationError(installed +
                                  QStringLiteral(": changed while its rows were taken; nothing was taken"));
-        if (merged.failed > 0)
-            return upgradeFailed(merged.failure + QStringLiteral("; nothing was taken"));
-        outcome.added = merged.added;
+        if (merged->failed > 0)
+            return locationError(merged->failure + QStringLiteral("; nothing was taken"));
+        outcome.added = merged->added;
     }
     // Should this fail, the next start finds nothing new in a dry run and remembers then.
     writeStamp(stampPath, now);
     return outcome;
 }
 
-UpgradeOutcome UpgradeUserDictionary()
+jet::Result<UpgradeOutcome> UpgradeUserDictionary()
 {
     const QString userCopy = UserDictionaryPath();
     if (!QFileInfo::exists(userCopy) || DictionaryPath() != userCopy)
-        return {};
+        return UpgradeOutcome{};
     return TakeInstalledRows(QString::fromStdString(config::current().DictionaryPath), userCopy,
                              InstalledStampPath());
 }

@@ -22,38 +22,35 @@ QString ResolveDictionaryPath(const QString& configured, const QString& userCopy
                               bool userCopyExists);
 
 // The dictionary an update writes into: DictionaryPath() when it can be replaced; otherwise the
-// user's copy, made from the configured dictionary first if there is none yet. "" and error
-// filled when no copy can be made.
-QString WritableDictionaryPath(QString* error = nullptr);
+// user's copy, made from the configured dictionary first if there is none yet. The error says why
+// no copy can be made.
+jet::Result<QString> WritableDictionaryPath();
 
 // The update command's merge: into DictionaryPath() when it can be replaced; otherwise the update
 // is first merged without writing, and only when it would add rows is the user's copy made and
 // merged into. A file with nothing to add leaves no copy behind. A copy that cannot be made is
-// reported in the outcome's error.
-MergeOutcome MergeIntoUserDictionary(const QString& updatePath);
+// the error.
+jet::Result<MergeOutcome> MergeIntoUserDictionary(const QString& updatePath);
 
 // Which installed dictionary the user's copy last took rows from: a file beside the copy.
 QString InstalledStampPath();
 
 // What a start did to bring the installed dictionary's new rows into the user's copy.
 struct UpgradeOutcome {
-    enum class Kind {
-        NotNeeded, // no copy, or the copy already took this installed dictionary
-        Merged,    // the new rows were added (added may be 0) and the dictionary remembered
-        Failed,    // nothing was written; the next start tries again
-    };
-    Kind kind = Kind::NotNeeded;
+    bool merged = false; // the installed dictionary was new to the copy, and its new rows were added
     qint64 added = 0;
-    QString error; // for Failed
 };
 
 // Merges the rows of the installed dictionary whose Link the user's copy lacks into the copy,
 // when the installed file is not the one stampPath names: a dry run first, then all the rows or
-// none. On success stampPath is made to name the installed file.
-UpgradeOutcome TakeInstalledRows(const QString& installed, const QString& userCopy, const QString& stampPath);
+// none. On success stampPath is made to name the installed file. The error (the installed file
+// cannot be read, a row that is no dictionary row, the copy cannot be written) means nothing was
+// written and the next start tries again.
+jet::Result<UpgradeOutcome> TakeInstalledRows(const QString& installed, const QString& userCopy,
+                                              const QString& stampPath);
 
 // TakeInstalledRows for the configured dictionary, when the user's copy is the dictionary read.
 // Called once at the start of the window and of the tool.
-UpgradeOutcome UpgradeUserDictionary();
+jet::Result<UpgradeOutcome> UpgradeUserDictionary();
 
 } // namespace dictionary

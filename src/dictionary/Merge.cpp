@@ -21,18 +21,23 @@ MergeOutcome nothingToUpdate(const QString& reason)
     return outcome;
 }
 
+QString textOf(const jet::Error& error)
+{
+    return QString::fromStdString(error.message);
+}
+
 enum class Write { Commit, DryRun, Whole };
 
-MergeOutcome merge(const QString& updatePath, const QString& dictionaryPath, Write write)
+jet::Result<MergeOutcome> merge(const QString& updatePath, const QString& dictionaryPath, Write write)
 {
     const bool dryRun = write == Write::DryRun;
-    QString error;
-    const std::unique_ptr<Connection> updateConnection = OpenConnection(updatePath, &error);
+    jet::Result<std::unique_ptr<Connection>> updateConnection = OpenConnection(updatePath);
     if (!updateConnection)
-        return nothingToUpdate(error);
-    const std::unique_ptr<Recordset> update = OpenRecordset(*updateConnection, kQuery, &error);
-    if (!update)
-        return nothingToUpdate(error);
+        return nothingToUpdate(textOf(updateConnection.error()));
+    jet::Result<std::unique_ptr<Recordset>> opened = OpenRecordset(**updateConnection, kQuery);
+    if (!opened)
+        return nothingToUpdate(textOf(opened.error()));
+    const std::unique_ptr<Recordset> update = std::move(opened).value();
     if (update->EOF_())
         return nothingToUpdate(update->error().isEmpty()
                                    ? updatePath + QStringLiteral(": table astro has no rows")
@@ -57,15 +62,15 @@ MergeOutcome merge(const QString& updatePath, const QString& dictionaryPath, Wri
 
     MergeOutcome outcome;
     outcome.kind = MergeOutcome::Kind::Merged;
-    const std::unique_ptr<Connection> localConnection =
-        OpenConnection(dictionaryPath, dryRun ? Access::ReadOnly : Access::ReadWrite, &error);
-    std::unique_ptr<Recordset> local;
-    if (localConnection)
-        local = OpenRecordset(*localConnection, kQuery, &error);
-    if (!local) {
-        outcome.error = error;
-        return outcome;
-    }
+    jet::Result<std::unique_ptr<Connection>> localOpened =
+        OpenConnection(dictionaryPath, dryRun ? Access::ReadOnly : Access::ReadWrite);
+    if (!localOpened)
+        return localOpened.error();
+    const std::unique_ptr<Connection> localConnection = std::move(localOpened).value();
+    jet::Result<std::unique_ptr<Recordset>> localRows = OpenRecordset(*localConnection, kQuery);
+    if (!localRows)
+        return localRows.error();
+    const std::unique_ptr<Recordset> local = std::move(localRows).value();
 
     // One pass over the local links replaces the scan of every local row per update row. The set
     // holds the wanted links the dictionary has, and takes each added link, as the scan would find
@@ -78,10 +83,8 @@ MergeOutcome merge(const QString& updatePath, const QString& dictionaryPath, Wri
         if (link && wanted.contains(*link))
             links.insert(*link);
     }
-    if (!local->error().isEmpty()) {
-        outcome.error = local->error();
-        return outcome;
-    }
+    if (!local->error().isEmpty())
+        return jet::Error{local->error().toStdString()};
     // An update file that cannot be read to its end is one that cannot be read.
     if (!update->error().isEmpty())
         return nothingToUpdate(update->error());
@@ -105,9 +108,9 @@ MergeOutcome merge(const QString& updatePath, const QString& dictionaryPath, Wri
             if (link)
                 linkText = QString::fromUtf8(link->data(), static_cast<qsizetype>(link->size()));
             const DictionaryRecord record{update->Field(keys), linkText, kMarker};
-            if (!local->AddNew(record, &error)) {
+            if (const jet::Result<void> added = local->AddNew(record); !added) {
                 if (outcome.failed++ == 0)
-                    outcome.failure = error;
+                    outcome.failure = textOf(added.error());
                 continue;
             }
         }
@@ -126,21 +129,21 @@ MergeOutcome merge(const QString& updatePath, const QString& dictionaryPath, Wri
         outcome.added = 0;
         return outcome;
     }
-    if (!dryRun && outcome.added > 0 && !localConnection->commit(&error)) {
-        outcome.added = 0;
-        outcome.error = error;
+    if (!dryRun && outcome.added > 0) {
+        if (const jet::Result<void> committed = localConnection->commit(); !committed)
+            return committed.error();
     }
     return outcome;
 }
 
 } // namespace
 
-MergeOutcome MergeUpdate(const QString& updatePath, const QString& dictionaryPath, bool dryRun)
+jet::Result<MergeOutcome> MergeUpdate(const QString& updatePath, const QString& dictionaryPath, bool dryRun)
 {
     return merge(updatePath, dictionaryPath, dryRun ? Write::DryRun : Write::Commit);
 }
 
-MergeOutcome MergeWholeUpdate(const QString& updatePath, const QString& dictionaryPath)
+jet::Result<MergeOutcome> MergeWholeUpdate(const QString& updatePath, const QString& dictionaryPath)
 {
     return merge(updatePath, dictionaryPath, Write::Whole);
 }

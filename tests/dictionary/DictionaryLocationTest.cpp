@@ -73,8 +73,8 @@ TEST(DictionaryLocation, FirstUpdateCopiesAReadOnlyDictionaryIntoTheUserFolder)
         config::set(c);
         if (DictionaryPath() != QString::fromStdString(dictionary))
             return 1; // no copy yet: the installed file is read
-        QString error;
-        const QString writable = WritableDictionaryPath(&error);
+        const jet::Result<QString> made = WritableDictionaryPath();
+        const QString writable = made ? made.value() : QString();
         if (writable != UserDictionaryPath() || !writable.startsWith(QString::fromStdString(data.string())))
             return 2;
         QFile copy(writable);
@@ -82,7 +82,7 @@ TEST(DictionaryLocation, FirstUpdateCopiesAReadOnlyDictionaryIntoTheUserFolder)
             return 3;
         if (DictionaryPath() != writable)
             return 4; // from now on the user's copy is the dictionary
-        if (WritableDictionaryPath() != writable)
+        if (const jet::Result<QString> again = WritableDictionaryPath(); !again || again.value() != writable)
             return 5; // a second update writes into the same copy
         return 0;
     });
@@ -129,8 +129,8 @@ TEST(DictionaryLocation, UpdateOfAReadOnlyDictionaryWritesOnlyTheUserCopyAndOnly
             auto configuration = config::Configuration::defaults(installed.string());
             configuration.DatabasePassword = testfiles::kPassword;
             config::set(configuration);
-            const MergeOutcome outcome = MergeIntoUserDictionary(QString::fromStdString(update));
-            if (outcome.kind != c.kind || !outcome.error.isEmpty())
+            const jet::Result<MergeOutcome> outcome = MergeIntoUserDictionary(QString::fromStdString(update));
+            if (!outcome || outcome->kind != c.kind)
                 return 1;
             if (QFileInfo::exists(UserDictionaryPath()) != c.copyMade)
                 return 2;
@@ -179,46 +179,50 @@ struct UpgradeFiles {
         std::filesystem::remove(installed);
         EXPECT_EQ(testfiles::makeDictionary(installed, jet::Version::Jet4, rows), "");
     }
-    UpgradeOutcome take() const
+    jet::Result<UpgradeOutcome> take() const
     {
         return TakeInstalledRows(QString::fromStdString(installed), QString::fromStdString(copy),
                                  QString::fromStdString(stamp));
     }
 };
 
+// What a start did, in one word.
+enum class Took { Nothing, Merged, Failed };
+Took took(const jet::Result<UpgradeOutcome>& outcome)
+{
+    return !outcome ? Took::Failed : outcome->merged ? Took::Merged : Took::Nothing;
+}
+
 } // namespace
 
 TEST(DictionaryUpgrade, ANewInstalledDictionaryReachesTheCopyOnceAndTheUsersRowsStay)
 {
-    using Kind = UpgradeOutcome::Kind;
     UpgradeFiles files;
     // A copy made before installed dictionaries were remembered: a dry run finds nothing new.
     const std::string before = testsupport::readFile(files.copy);
-    EXPECT_EQ(files.take().kind, Kind::Merged);
+    EXPECT_EQ(took(files.take()), Took::Merged);
     EXPECT_EQ(testsupport::readFile(files.copy), before);
     EXPECT_TRUE(std::filesystem::exists(files.stamp));
-    EXPECT_EQ(files.take().kind, Kind::NotNeeded);
+    EXPECT_EQ(took(files.take()), Took::Nothing);
 
     files.install({kSun, kMoon, kMars, kVenus});
-    const UpgradeOutcome upgraded = files.take();
-    EXPECT_EQ(upgraded.kind, Kind::Merged);
-    EXPECT_EQ(upgraded.added, 2);
-    EXPECT_EQ(upgraded.error, "");
+    const jet::Result<UpgradeOutcome> upgraded = files.take();
+    ASSERT_EQ(took(upgraded), Took::Merged);
+    EXPECT_EQ(upgraded->added, 2);
     EXPECT_EQ(testfiles::readDictionary(files.copy),
               (std::vector<DictionaryRecord>{kSun, kMoon, kMine, kMars, kVenus}));
 
     // Taken once: the next starts leave the copy alone, also when a reinstall touches the file.
     const std::string merged = testsupport::readFile(files.copy);
-    EXPECT_EQ(files.take().kind, Kind::NotNeeded);
+    EXPECT_EQ(took(files.take()), Took::Nothing);
     std::filesystem::last_write_time(files.installed,
                                      std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
-    EXPECT_EQ(files.take().kind, Kind::NotNeeded);
+    EXPECT_EQ(took(files.take()), Took::Nothing);
     EXPECT_EQ(testsupport::readFile(files.copy), merged);
 }
 
 TEST(DictionaryUpgrade, AFailedUpgradeLeavesTheCopyAsItWasAndIsTriedAgain)
 {
-    using Kind = UpgradeOutcome::Kind;
     struct Case {
         const char* name;
         std::function<void(UpgradeFiles&)> breakIt;
@@ -244,14 +248,14 @@ TEST(DictionaryUpgrade, AFailedUpgradeLeavesTheCopyAsItWasAndIsTriedAgain)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         UpgradeFiles files;
-        ASSERT_EQ(files.take().kind, Kind::Merged);
+        ASSERT_EQ(took(files.take()), Took::Merged);
         const std::string stampBefore = testsupport::readFile(files.stamp);
         c.breakIt(files);
         const std::string before = testsupport::readFile(files.copy);
         // The child cannot write what its permissions forbid, as root could.
         const int status = inUnprivilegedChild([&] {
-            const UpgradeOutcome outcome = files.take();
-            return outcome.kind == Kind::Failed && !outcome.error.isEmpty() && outcome.added == 0 ? 0 : 1;
+            const jet::Result<UpgradeOutcome> outcome = files.take();
+            return !outcome && !outcome.error().message.empty() ? 0 : 1;
         });
         EXPECT_EQ(status, 0);
         EXPECT_EQ(testsupport::readFile(files.copy), before);
@@ -260,9 +264,9 @@ TEST(DictionaryUpgrade, AFailedUpgradeLeavesTheCopyAsItWasAndIsTriedAgain)
         // Once the cause is gone, the next start takes the rows.
         std::filesystem::permissions(files.temp.path() / "data", std::filesystem::perms(0777));
         files.install({kSun, kMoon, kMars});
-        const UpgradeOutcome retried = files.take();
-        EXPECT_EQ(retried.kind, Kind::Merged);
-        EXPECT_EQ(retried.added, 1);
+        const jet::Result<UpgradeOutcome> retried = files.take();
+        ASSERT_EQ(took(retried), Took::Merged);
+        EXPECT_EQ(retried->added, 1);
     }
 }
 
@@ -281,20 +285,19 @@ TEST(DictionaryUpgrade, OnlyAUserWhoseCopyIsTheDictionaryIsUpgraded)
     ASSERT_EQ(testfiles::makeDictionary(update, jet::Version::Jet4, {kMine}), "");
     std::filesystem::permissions(installed, std::filesystem::perms(0555));
 
-    using Kind = UpgradeOutcome::Kind;
     const int status = inUnprivilegedChild([&] {
         ::setenv("XDG_DATA_HOME", data.c_str(), 1);
         auto configuration = config::Configuration::defaults(installed.string());
         configuration.DatabasePassword = testfiles::kPassword;
         config::set(configuration);
         // A user who never updated reads the installed file: nothing is made.
-        if (UpgradeUserDictionary().kind != Kind::NotNeeded || QFileInfo::exists(InstalledStampPath()))
+        if (took(UpgradeUserDictionary()) != Took::Nothing || QFileInfo::exists(InstalledStampPath()))
             return 1;
         // The first update makes the copy and remembers the installed dictionary it came from.
-        if (MergeIntoUserDictionary(QString::fromStdString(update)).added != 1 ||
-            !QFileInfo::exists(InstalledStampPath()))
+        const jet::Result<MergeOutcome> merged = MergeIntoUserDictionary(QString::fromStdString(update));
+        if (!merged || merged->added != 1 || !QFileInfo::exists(InstalledStampPath()))
             return 2;
-        if (UpgradeUserDictionary().kind != Kind::NotNeeded)
+        if (took(UpgradeUserDictionary()) != Took::Nothing)
             return 3;
         return 0;
     });
