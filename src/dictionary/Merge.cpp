@@ -97,6 +97,8 @@ jet::Result<MergeOutcome> merge(const QString& updatePath, const QString& dictio
             break;
         }
         const std::optional<std::string_view> link = update->FieldUtf8(updateLink);
+        if (update->EOF_())
+            break; // a Link that cannot be read is no null; the check below reports it
         if (link)
             matchKey = *link;
         if (links.contains(matchKey)) {
@@ -108,11 +110,18 @@ jet::Result<MergeOutcome> merge(const QString& updatePath, const QString& dictio
             if (link)
                 linkText = QString::fromUtf8(link->data(), static_cast<qsizetype>(link->size()));
             const DictionaryRecord record{update->Field(keys), linkText, kMarker};
+            if (update->EOF_())
+                break; // nor is a Key that cannot be read
             if (const jet::Result<void> added = local->AddNew(record); !added) {
                 if (outcome.failed++ == 0)
                     outcome.failure = textOf(added.error());
                 continue;
             }
+        } else {
+            // A dry run reads the Key as the merge would, so that it meets the same errors.
+            update->FieldUtf8(keys);
+            if (update->EOF_())
+                break;
         }
         if (link)
             links.insert(matchKey);
