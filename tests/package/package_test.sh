@@ -69,7 +69,7 @@ for page in zorvik-dict ZorvikFreeAstrologyDictionary; do
     text=$(MANWIDTH=80 man --warnings -l "$share/man/man1/$page.1.gz" 2>"$scratch/man.err") ||
         fail "man -l $page failed"
     [[ ! -s $scratch/man.err ]] || { cat "$scratch/man.err"; fail "man warns on $page"; }
-    for section in NAME SYNOPSIS DESCRIPTION CONFIGURATION FILES "EXIT STATUS" "SEE ALSO"; do
+    for section in NAME SYNOPSIS DESCRIPTION CONFIGURATION FILES "EXIT STATUS" EXAMPLES "SEE ALSO"; do
         grep -q "^$section" <<<"$text" || fail "$page(1) has no $section section"
     done
 done
