@@ -23,9 +23,15 @@ std::string utf8(const QString& text);
 QString qpath(const std::string& path);
 std::string lowerAscii(std::string text);
 
-// The whole of a file, or std::nullopt with the reason in error. Pipes are read too when
-// allowed, so that a password can come through a process substitution.
-std::optional<std::string> readFile(const std::string& path, std::string& error, bool allowPipes = false);
+// The whole of a regular file, or std::nullopt with the reason in error.
+std::optional<std::string> readFile(const std::string& path, std::string& error);
+
+// The first line of a password file, without its line end, or std::nullopt with the reason in
+// error. At most kMaxPasswordLine bytes are read: a device that never ends a line (/dev/zero) or a
+// FIFO that nobody writes fails at once, and a pipe (a process substitution) has a second to
+// deliver its line. A folder is refused.
+inline constexpr std::size_t kMaxPasswordLine = 4096;
+std::optional<std::string> readPasswordLine(const std::string& path, std::string& error);
 
 // A CSV file read whole: its header, mapped onto the columns of a table, and its records.
 struct CsvTable {

@@ -21,7 +21,7 @@ int merge(Context& context, const Invocation& invocation)
         out << utf8(dictionary::kNothingToUpdateMessage) << '\n';
         if (!outcome.reason.isEmpty())
             context.note(utf8(outcome.reason));
-        return kUsageOrNoMatch;
+        return outcome.unreadable ? kFileError : kUsageOrNoMatch;
     }
     if (!outcome.error.isEmpty())
         return context.fail(utf8(outcome.error) + "; nothing was added", kFileError);

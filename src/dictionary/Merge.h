@@ -19,6 +19,9 @@ struct MergeOutcome {
     // caller should report the error, not a success.
     QString error;
     QString reason; // for NothingToUpdate: why the update file has nothing (cannot be opened, no rows)
+    // For NothingToUpdate: the update file cannot be opened as a dictionary or is damaged (and not
+    // merely empty).
+    bool unreadable = false;
 };
 
 // The messages the window shows for each outcome.
