@@ -14,6 +14,7 @@
 #include <QTreeView>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using mainwindow::frmPB;
@@ -98,6 +99,7 @@ private slots:
     void wrongFileStopsAfterTheRowsBeforeIt();
     void missingDictionaryIsReportedNotSuccess();
     void aDictionaryAnotherProgramUpdatesIsAFailedUpdate();
+    void aFifoAsTheDictionaryNeitherHangsNorIsUpdated();
     void progressWindowCountsFiftyTicksThenCloses();
     void closeBoxEndsTheWaitAndTheNextStartsEmpty();
     void progressWindowClosesByItself();
@@ -172,6 +174,7 @@ void UpdateTest::nothingToUpdate_data()
     QTest::newRow("not a database") << "text";
     QTest::newRow("another password") << "password";
     QTest::newRow("a file that is gone") << "gone";
+    QTest::newRow("a FIFO nobody writes") << "fifo";
 }
 
 void UpdateTest::nothingToUpdate()
@@ -190,6 +193,8 @@ void UpdateTest::nothingToUpdate()
             QFile text(file);
             QVERIFY(text.open(QIODevice::WriteOnly));
             text.write("Key,Link,Names\r\nMoon,/Moon,astro\r\n");
+        } else if (kind == QStringLiteral("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
         }
     }
     m_fixture->lstKeys()->setFocus();
@@ -300,6 +305,22 @@ void UpdateTest::aDictionaryAnotherProgramUpdatesIsAFailedUpdate()
     QFile after(m_fixture->dictionaryPath());
     QVERIFY(after.open(QIODevice::ReadOnly));
     QCOMPARE(after.readAll(), original);
+}
+
+void UpdateTest::aFifoAsTheDictionaryNeitherHangsNorIsUpdated()
+{
+    QCOMPARE(::mkfifo(QFile::encodeName(m_fixture->dictionaryPath()).constData(), 0600), 0);
+    MDI* mdi = m_fixture->start();
+    QVERIFY(mdi);
+    QVERIFY(m_fixture->listed().isEmpty());
+    ProgressDriver driver(*m_fixture->services.messageBox);
+    update(updateFile({row("Moon", "/Moon")}));
+    QCOMPARE(driver.shown, 0);
+    const auto& shown = m_fixture->services.messageBox->shown;
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text, QStringLiteral("The Astrology Dictionary could not be updated\r") +
+                                m_fixture->dictionaryPath() +
+                                QStringLiteral(": is a FIFO (named pipe), not a regular file"));
 }
 
 void UpdateTest::progressWindowCountsFiftyTicksThenCloses()
