@@ -35,50 +35,39 @@ std::string lowerAscii(std::string text)
     return text;
 }
 
-std::optional<std::string> readFile(const std::string& path, std::string& error)
+jet::Result<std::string> readFile(const std::string& path)
 {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        error = path + ": " + std::strerror(errno);
-        return std::nullopt;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        error = path + ": not a regular file";
-        return std::nullopt;
-    }
+    if (::stat(path.c_str(), &st) != 0)
+        return jet::Error{path + ": " + std::strerror(errno)};
+    if (!S_ISREG(st.st_mode))
+        return jet::Error{path + ": not a regular file"};
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot be read";
-        return std::nullopt;
-    }
+    if (!in)
+        return jet::Error{path + ": cannot be read"};
     std::ostringstream content;
     content << in.rdbuf();
-    if (in.bad()) {
-        error = path + ": read error";
-        return std::nullopt;
-    }
+    if (in.bad())
+        return jet::Error{path + ": read error"};
     return std::move(content).str();
 }
 
-std::optional<std::string> readPasswordLine(const std::string& path, std::string& error)
+jet::Result<std::string> readPasswordLine(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        error = path + ": " + std::strerror(errno);
-        return std::nullopt;
-    }
+    if (fd < 0)
+        return jet::Error{path + ": " + std::strerror(errno)};
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        error = path + ": " + (S_ISDIR(st.st_mode) ? std::string("is a folder") : std::strerror(errno));
-        return std::nullopt;
-    }
+    if (::fstat(fd, &st) != 0)
+        return jet::Error{path + ": " + std::strerror(errno)};
+    if (S_ISDIR(st.st_mode))
+        return jet::Error{path + ": is a folder"};
     // Someone typing at a terminal takes the time they need; anything else has a second.
-    const bool terminal = ::isatty(fd) != 0;
-    if (terminal)
+    if (::isatty(fd))
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     std::string line;
@@ -97,79 +86,68 @@ std::optional<std::string> readPasswordLine(const std::string& path, std::string
             break; // the end of the file or pipe
         if (errno == EINTR)
             continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) {
-            error = path + ": " + std::strerror(errno);
-            return std::nullopt;
-        }
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            return jet::Error{path + ": " + std::strerror(errno)};
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         pollfd wait{fd, POLLIN, 0};
-        if (left.count() <= 0 || ::poll(&wait, 1, int(left.count())) == 0) {
-            error = path + ": nothing to read within a second";
-            return std::nullopt;
-        }
+        if (left.count() <= 0 || ::poll(&wait, 1, int(left.count())) == 0)
+            return jet::Error{path + ": nothing to read within a second"};
     }
-    if (line.size() > kMaxPasswordLine) {
-        error = path + ": the first line is longer than " + std::to_string(kMaxPasswordLine) + " bytes";
-        return std::nullopt;
-    }
+    if (line.size() > kMaxPasswordLine)
+        return jet::Error{path + ": the first line is longer than " + std::to_string(kMaxPasswordLine) +
+                          " bytes"};
     return line;
 }
 
-std::optional<CsvTable> readCsv(const std::string& path, std::string& error)
+jet::Result<CsvTable> readCsv(const std::string& path)
 {
-    const std::optional<std::string> text = readFile(path, error);
+    const jet::Result<std::string> text = readFile(path);
     if (!text)
-        return std::nullopt;
-    if (!isValidUtf8(*text)) {
-        error = path + ": not UTF-8 text";
-        return std::nullopt;
-    }
+        return text.error();
+    if (!isValidUtf8(text.value()))
+        return jet::Error{path + ": not UTF-8 text"};
     CsvTable table;
-    CsvReader reader(*text);
+    CsvReader reader(text.value());
     CsvRecord record;
-    if (!reader.next(record)) {
-        error = path + ": " + (reader.error().empty() ? std::string("no header line") : reader.error());
-        return std::nullopt;
-    }
+    if (!reader.next(record))
+        return jet::Error{path + ": " +
+                          (reader.error().empty() ? std::string("no header line") : reader.error())};
     for (const CsvField& name : record) {
-        if (!name || name->empty()) {
-            error = path + ": the header line has an empty column name";
-            return std::nullopt;
-        }
+        if (!name || name->empty())
+            return jet::Error{path + ": the header line has an empty column name"};
         for (const std::string& seen : table.header) {
-            if (lowerAscii(seen) == lowerAscii(*name)) {
-                error = path + ": the header line names column " + *name + " twice";
-                return std::nullopt;
-            }
+            if (lowerAscii(seen) == lowerAscii(*name))
+                return jet::Error{path + ": the header line names column " + *name + " twice"};
         }
         table.header.push_back(*name);
     }
     while (reader.next(record)) {
-        if (record.size() != table.header.size()) {
-            error = path + ": line " + std::to_string(reader.line()) + ": " + std::to_string(record.size()) +
-                    " fields where the header has " + std::to_string(table.header.size());
-            return std::nullopt;
-        }
+        if (record.size() != table.header.size())
+            return jet::Error{path + ": line " + std::to_string(reader.line()) + ": " +
+                              std::to_string(record.size()) + " fields where the header has " +
+                              std::to_string(table.header.size())};
         table.records.push_back(std::move(record));
     }
-    if (!reader.error().empty()) {
-        error = path + ": " + reader.error();
-        return std::nullopt;
-    }
+    if (!reader.error().empty())
+        return jet::Error{path + ": " + reader.error()};
     return table;
 }
 
 std::unique_ptr<dictionary::Recordset> openDictionary(Context& context, const std::string& file)
 {
-    QString error;
-    const auto connection = dictionary::OpenConnection(qpath(file), &error);
-    std::unique_ptr<dictionary::Recordset> rows;
-    if (connection)
-        rows = dictionary::OpenRecordset(*connection, QStringLiteral("Select * from astro"), &error);
-    if (!rows)
-        context.note(utf8(error));
-    return rows; // the recordset keeps the file open once the connection is released
+    jet::Result<std::unique_ptr<dictionary::Connection>> connection = dictionary::OpenConnection(qpath(file));
+    if (!connection) {
+        context.note(connection.error().message);
+        return nullptr;
+    }
+    jet::Result<std::unique_ptr<dictionary::Recordset>> rows =
+        dictionary::OpenRecordset(**connection, QStringLiteral("Select * from astro"));
+    if (!rows) {
+        context.note(rows.error().message);
+        return nullptr;
+    }
+    return std::move(rows).value(); // the recordset keeps the file open once the connection is released
 }
 
 } // namespace cli

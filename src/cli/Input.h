@@ -3,6 +3,7 @@
 // What the commands share: reading files and CSV tables, and opening the dictionary's table.
 
 #include "cli/CsvReader.h"
+#include "jet/Result.h"
 
 #include <QString>
 #include <memory>
@@ -23,15 +24,14 @@ std::string utf8(const QString& text);
 QString qpath(const std::string& path);
 std::string lowerAscii(std::string text);
 
-// The whole of a regular file, or std::nullopt with the reason in error.
-std::optional<std::string> readFile(const std::string& path, std::string& error);
+// The whole of a regular file.
+jet::Result<std::string> readFile(const std::string& path);
 
-// The first line of a password file, without its line end, or std::nullopt with the reason in
-// error. At most kMaxPasswordLine bytes are read: a device that never ends a line (/dev/zero) or a
-// FIFO that nobody writes fails at once, and a pipe (a process substitution) has a second to
-// deliver its line. A folder is refused.
+// The first line of a password file, without its line end. At most kMaxPasswordLine bytes are
+// read: a device that never ends a line (/dev/zero) or a FIFO that nobody writes fails at once, and
+// a pipe (a process substitution) has a second to deliver its line. A folder is refused.
 inline constexpr std::size_t kMaxPasswordLine = 4096;
-std::optional<std::string> readPasswordLine(const std::string& path, std::string& error);
+jet::Result<std::string> readPasswordLine(const std::string& path);
 
 // A CSV file read whole: its header, mapped onto the columns of a table, and its records.
 struct CsvTable {
@@ -39,7 +39,7 @@ struct CsvTable {
     std::vector<CsvRecord> records;
 };
 
-std::optional<CsvTable> readCsv(const std::string& path, std::string& error);
+jet::Result<CsvTable> readCsv(const std::string& path);
 
 // Table astro of file, read with the configured password; nullptr, and why on standard error,
 // when it cannot be opened.

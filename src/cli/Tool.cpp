@@ -55,16 +55,14 @@ int Tool::usageError(const std::string& problem)
     return kUsageOrNoMatch;
 }
 
-bool Tool::applyPassword(const std::optional<std::string>& passwordFile)
+jet::Result<void> Tool::applyPassword(const std::optional<std::string>& passwordFile)
 {
     std::optional<std::string> password;
     if (passwordFile) {
-        std::string error;
-        password = readPasswordLine(*passwordFile, error);
-        if (!password) {
-            m_context.note("password file " + error);
-            return false;
-        }
+        const jet::Result<std::string> line = readPasswordLine(*passwordFile);
+        if (!line)
+            return jet::Error{"password file " + line.error().message};
+        password = line.value();
     } else if (const char* env = std::getenv("ZORVIK_DB_PASSWORD")) {
         password = env;
     }
@@ -73,7 +71,7 @@ bool Tool::applyPassword(const std::optional<std::string>& passwordFile)
         configuration.DatabasePassword = *password;
         config::set(configuration);
     }
-    return true;
+    return {};
 }
 
 int Tool::run(const std::vector<std::string>& args)
@@ -143,8 +141,8 @@ int Tool::run(const std::vector<std::string>& args)
                               (looksLikeAWord(*value) ? ", not " + *value : std::string()));
     }
 
-    if (!applyPassword(invocation.value("--password-file")))
-        return kFileError;
+    if (const jet::Result<void> applied = applyPassword(invocation.value("--password-file")); !applied)
+        return m_context.fail(applied.error().message, kFileError);
 
     const int status = command->handler(m_context, invocation);
     m_out.flush();
