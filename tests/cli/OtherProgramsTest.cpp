@@ -220,7 +220,17 @@ TEST_F(OtherPrograms, LinksAndPermissionsAreKept)
     EXPECT_EQ(testsupport::readFile(real), before);
     std::filesystem::remove(twin);
 
+    // A new dictionary honours the umask, password or not.
+    const mode_t old = ::umask(077);
+    const std::string secret = makeDictionary("secret.dll", csvOf("s", 0, 1));
+    ::umask(old);
+    struct stat made {};
+    ASSERT_EQ(::stat(secret.c_str(), &made), 0);
+    EXPECT_EQ(made.st_mode & 07777, 0600u);
+
     // A read-only file in a folder the user may write is refused as the window refuses it.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the rest needs root to hand files to nobody";
     const std::filesystem::path mine = m_folder.path() / "nobody";
     std::filesystem::create_directory(mine);
     const std::string readOnly = (mine / "dict.dll").string();
@@ -242,13 +252,6 @@ TEST_F(OtherPrograms, LinksAndPermissionsAreKept)
     ASSERT_EQ(::stat(readOnly.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0444u);
     EXPECT_EQ(st.st_gid, 65534u);
-
-    // A new dictionary honours the umask, password or not.
-    const mode_t old = ::umask(077);
-    const std::string secret = makeDictionary("secret.dll", csvOf("s", 0, 1));
-    ::umask(old);
-    ASSERT_EQ(::stat(secret.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 // create --from keeps the CSV's order exactly, and append puts every new row after every existing

@@ -231,6 +231,8 @@ TEST_F(WriterSafety, AFileWithOtherHardLinksIsRefusedUnchanged)
 // Root may write anything, so these run as nobody in a child.
 TEST_F(WriterSafety, ReadOnlyFilesAreRefusedAndOwnersAndGroupsKept)
 {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to hand files to nobody";
     ASSERT_EQ(chown(m_dir.path().c_str(), kNobody, kNobody), 0);
     ASSERT_EQ(chown(m_path.c_str(), kNobody, kNobody), 0);
     ASSERT_EQ(chmod(m_path.c_str(), 0444), 0);
