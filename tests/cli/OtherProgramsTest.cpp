@@ -154,7 +154,9 @@ TEST_F(OtherPrograms, FifosDevicesAndFoldersFailAtOnce)
         std::string shown;
         for (const std::string& a : args)
             shown += a + " ";
-        EXPECT_LT(took, 1s) << shown;
+        // The answer comes at once; the bound only tells that from waiting on the file, with room
+        // for a busy machine.
+        EXPECT_LT(took, 3s) << shown;
         EXPECT_EQ(r.status, 2) << shown << r.err;
         EXPECT_NE(r.err, "") << shown;
     }

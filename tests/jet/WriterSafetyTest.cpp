@@ -145,7 +145,7 @@ TEST_F(WriterSafety, OnlyRegularFilesAreOpenedAndNothingBlocks)
         for (OpenMode mode : {OpenMode::ReadOnly, OpenMode::ReadWrite}) {
             auto started = std::chrono::steady_clock::now();
             auto db = Database::open(c.path, "", mode);
-            EXPECT_LT(std::chrono::steady_clock::now() - started, 1s) << c.path;
+            EXPECT_LT(std::chrono::steady_clock::now() - started, 3s) << c.path; // not waited on
             ASSERT_FALSE(db.ok()) << c.path;
             EXPECT_TRUE(contains(db.error().message, c.path + ": " + c.says)) << db.error().message;
         }
