@@ -24,7 +24,7 @@ int merge(Context& context, const Invocation& invocation)
         out << utf8(dictionary::kNothingToUpdateMessage) << '\n';
         if (!outcome.reason.isEmpty())
             context.note(utf8(outcome.reason));
-        return kUsageOrNoMatch;
+        return outcome.unreadable ? kFileError : kUsageOrNoMatch;
     }
     if (outcome.failed > 0) {
         context.note(std::to_string(outcome.failed) + (outcome.failed == 1 ? " row" : " rows") +
