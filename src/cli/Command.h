@@ -85,6 +85,10 @@ const Command* findCommand(const std::string& name);
 // The options every command takes.
 const std::vector<Option>& commonOptions();
 
+// Whether a text the user gave can be shown back: a password is never echoed, so only a plain
+// lower-case word (a mistyped command or choice) is.
+bool looksLikeAWord(const std::string& text);
+
 // "zorvik-dict 1.80": the program's version, the one the window's About shows.
 std::string versionText();
 

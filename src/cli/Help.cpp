@@ -18,7 +18,10 @@ int help(Context& context, const Invocation& invocation)
         // As every usage error: the problem, then the usage.
         std::string text = usage();
         text.pop_back(); // note() ends the line
-        return context.fail("unknown command " + invocation.arguments[0] + "\n" + text, kUsageOrNoMatch);
+        const std::string& named = invocation.arguments[0];
+        return context.fail((looksLikeAWord(named) ? "unknown command " + named : "unknown command") + "\n" +
+                                text,
+                            kUsageOrNoMatch);
     }
     context.out() << commandHelp(*command);
     return kSuccess;

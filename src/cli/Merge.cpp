@@ -94,6 +94,8 @@ int merge(Context& context, const Invocation& invocation)
         if (!message.empty())
             out << message << '\n';
     }
+    if (outcome.kind == Kind::NothingToUpdate && outcome.unreadable)
+        return kFileError;
     if (outcome.kind != Kind::Merged)
         return kUsageOrNoMatch;
     return outcome.failed > 0 ? kFileError : kSuccess;

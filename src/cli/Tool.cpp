@@ -47,7 +47,22 @@ std::string commandNamed(const std::vector<std::string>& args)
     return {};
 }
 
+// An unknown option as the usage error shows it: a short option without what is glued to it
+// ("-x" of "-xValue"), a long one up to its "=" and only when it is a plain word.
+std::string shownOption(const std::string& name)
+{
+    if (name.rfind("--", 0) != 0)
+        return name.substr(0, 2);
+    return looksLikeAWord(name.substr(2)) ? name : std::string("--…");
+}
+
 } // namespace
+
+bool looksLikeAWord(const std::string& text)
+{
+    return !text.empty() && text.size() <= 16 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return (c >= 'a' && c <= 'z') || c == '-'; });
+}
 
 int Tool::usageError(const std::string& problem)
 {
@@ -61,12 +76,10 @@ jet::Result<void> Tool::applyPassword(const std::optional<std::string>& password
 {
     std::optional<std::string> password;
     if (passwordFile) {
-        const jet::Result<std::string> text = readFile(*passwordFile, true);
-        if (!text)
-            return jet::Error{"password file " + text.error().message};
-        // The first line, without its line end.
-        const std::size_t end = text->find_first_of("\r\n");
-        password = text->substr(0, end);
+        const jet::Result<std::string> line = readPasswordLine(*passwordFile);
+        if (!line)
+            return jet::Error{"password file " + line.error().message};
+        password = line.value();
     } else if (const char* env = std::getenv("ZORVIK_DB_PASSWORD")) {
         password = env;
     }
@@ -103,7 +116,7 @@ int Tool::run(const std::vector<std::string>& args)
             }
             const Command* command = findCommand(named);
             if (!command)
-                return usageError("unknown command " + named);
+                return usageError(looksLikeAWord(named) ? "unknown command " + named : "unknown command");
             m_out << commandHelp(*command);
             return kSuccess;
         }
@@ -128,11 +141,11 @@ int Tool::run(const std::vector<std::string>& args)
             }
         } else if (option && !inlineValue) {
             invocation.options[name] = std::string();
-        } else if (name.rfind("--password", 0) == 0 || name == "-p") {
+        } else if (name.rfind("--password", 0) == 0 || name.rfind("-p", 0) == 0) {
             return usageError("a password is never given as an argument; use --password-file PATH or "
                               "ZORVIK_DB_PASSWORD");
         } else {
-            return usageError("unknown option " + name);
+            return usageError("unknown option " + shownOption(name));
         }
         given.push_back(name);
     }
@@ -143,7 +156,7 @@ int Tool::run(const std::vector<std::string>& args)
     invocation.arguments.erase(invocation.arguments.begin());
     const Command* command = findCommand(name);
     if (!command)
-        return usageError("unknown command " + name);
+        return usageError(looksLikeAWord(name) ? "unknown command " + name : "unknown command");
     if (invocation.arguments.size() < command->minArguments() ||
         invocation.arguments.size() > command->maxArguments())
         return usageError("wrong number of arguments for " + name);
@@ -154,7 +167,8 @@ int Tool::run(const std::vector<std::string>& args)
         const std::optional<std::string> value = invocation.value(option.name);
         if (value && !option.choices.empty() &&
             std::find(option.choices.begin(), option.choices.end(), *value) == option.choices.end())
-            return usageError(option.name + " takes " + option.needs + ", not " + *value);
+            return usageError(option.name + " takes " + option.needs +
+                              (looksLikeAWord(*value) ? ", not " + *value : std::string()));
     }
 
     if (const jet::Result<void> applied = applyPassword(invocation.value("--password-file")); !applied)

@@ -13,11 +13,12 @@ const QString kQuery = QStringLiteral("select * from astro");
 const QString kMarker = QStringLiteral("astro");
 constexpr std::string_view kMarkerUtf8 = "astro";
 
-MergeOutcome nothingToUpdate(const QString& reason)
+MergeOutcome nothingToUpdate(const QString& reason, bool unreadable = true)
 {
     MergeOutcome outcome;
     outcome.kind = MergeOutcome::Kind::NothingToUpdate;
     outcome.reason = reason;
+    outcome.unreadable = unreadable;
     return outcome;
 }
 
@@ -38,10 +39,11 @@ jet::Result<MergeOutcome> merge(const QString& updatePath, const QString& dictio
     if (!opened)
         return nothingToUpdate(textOf(opened.error()));
     const std::unique_ptr<Recordset> update = std::move(opened).value();
-    if (update->EOF_())
-        return nothingToUpdate(update->error().isEmpty()
-                                   ? updatePath + QStringLiteral(": table astro has no rows")
-                                   : update->error());
+    if (update->EOF_()) {
+        if (update->error().isEmpty())
+            return nothingToUpdate(updatePath + QStringLiteral(": table astro has no rows"), false);
+        return nothingToUpdate(update->error());
+    }
 
     const int names = update->fieldIndex(QStringLiteral("Names"));
     const int keys = update->fieldIndex(QStringLiteral("Key"));

@@ -18,6 +18,9 @@ struct MergeOutcome {
     qint64 failed = 0;  // update rows the dictionary refused (a value its field cannot hold)
     QString failure;    // why the first of those was refused
     QString reason;     // for NothingToUpdate: why the update file has nothing (cannot be opened, no rows)
+    // For NothingToUpdate: the update file cannot be opened as a dictionary or is damaged (and is
+    // not merely empty).
+    bool unreadable = false;
 };
 
 // The messages the window shows for each outcome.

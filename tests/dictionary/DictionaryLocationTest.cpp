@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -303,4 +304,30 @@ TEST(DictionaryUpgrade, OnlyAUserWhoseCopyIsTheDictionaryIsUpgraded)
     });
     std::filesystem::permissions(installed, std::filesystem::perms(0755));
     EXPECT_EQ(status, 0);
+}
+
+// A symbolic link is replaceable only where the file it names is: the commit writes beside that file.
+TEST(DictionaryLocation, ALinkIsAsReplaceableAsTheFileItNames)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to hand the files to nobody";
+    testsupport::TempFolder temp;
+    const auto locked = temp.path() / "locked";
+    const auto open = temp.path() / "open";
+    std::filesystem::create_directories(locked);
+    std::filesystem::create_directories(open);
+    const std::string file = (locked / "astrology.dll").string();
+    {
+        std::ofstream(file) << "dictionary";
+    }
+    std::filesystem::create_symlink(file, open / "astrology.dll");
+    ::chown(open.c_str(), 65534, 65534);
+    ::chown(file.c_str(), 65534, 65534);
+    ::chmod(locked.c_str(), 0555);
+    const QString link = QString::fromStdString((open / "astrology.dll").string());
+    EXPECT_EQ(inUnprivilegedChild([&] { return CanReplace(link) ? 1 : 0; }), 0)
+        << "the link's folder is writable, the file's is not";
+    ::chmod(locked.c_str(), 0755);
+    ::chown(locked.c_str(), 65534, 65534);
+    EXPECT_EQ(inUnprivilegedChild([&] { return CanReplace(link) ? 0 : 1; }), 0);
 }
