@@ -13,11 +13,12 @@ namespace {
 const QString kMarker = QStringLiteral("astro");
 constexpr std::string_view kMarkerUtf8 = "astro";
 
-MergeOutcome nothingToUpdate(const QString& reason)
+MergeOutcome nothingToUpdate(const QString& reason, bool unreadable = true)
 {
     MergeOutcome outcome;
     outcome.kind = MergeOutcome::Kind::NothingToUpdate;
     outcome.reason = reason;
+    outcome.unreadable = unreadable;
     return outcome;
 }
 
@@ -26,18 +27,20 @@ QString textOf(const jet::Error& error)
     return QString::fromStdString(error.message);
 }
 
-} // namespace
+enum class Write { Commit, DryRun, Whole };
 
-jet::Result<MergeOutcome> MergeUpdate(const QString& updatePath, const QString& dictionaryPath, bool dryRun)
+jet::Result<MergeOutcome> merge(const QString& updatePath, const QString& dictionaryPath, Write write)
 {
+    const bool dryRun = write == Write::DryRun;
     const DictionaryTable updateTable = DictionaryTable::open(updatePath);
     Recordset* const update = updateTable.recordset();
     if (!update)
         return nothingToUpdate(updateTable.error());
-    if (update->EOF_())
-        return nothingToUpdate(update->error().isEmpty()
-                                   ? updatePath + QStringLiteral(": table astro has no rows")
-                                   : update->error());
+    if (update->EOF_()) {
+        if (update->error().isEmpty())
+            return nothingToUpdate(updatePath + QStringLiteral(": table astro has no rows"), false);
+        return nothingToUpdate(update->error());
+    }
 
     const int names = update->fieldIndex(QStringLiteral("Names"));
     const int keys = update->fieldIndex(QStringLiteral("Key"));
@@ -124,11 +127,28 @@ jet::Result<MergeOutcome> MergeUpdate(const QString& updatePath, const QString& 
         localConnection->rollback();
         return nothingToUpdate(update->error());
     }
+    if (write == Write::Whole && (outcome.kind == MergeOutcome::Kind::WrongFile || outcome.failed > 0)) {
+        localConnection->rollback();
+        outcome.added = 0;
+        return outcome;
+    }
     if (!dryRun && outcome.added > 0) {
         if (const jet::Result<void> committed = localConnection->commit(); !committed)
             return committed.error();
     }
     return outcome;
+}
+
+} // namespace
+
+jet::Result<MergeOutcome> MergeUpdate(const QString& updatePath, const QString& dictionaryPath, bool dryRun)
+{
+    return merge(updatePath, dictionaryPath, dryRun ? Write::DryRun : Write::Commit);
+}
+
+jet::Result<MergeOutcome> MergeWholeUpdate(const QString& updatePath, const QString& dictionaryPath)
+{
+    return merge(updatePath, dictionaryPath, Write::Whole);
 }
 
 } // namespace dictionary
