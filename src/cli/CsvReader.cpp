@@ -8,6 +8,13 @@ CsvReader::CsvReader(std::string_view text) : m_text(text)
         m_pos = 3;
 }
 
+void CsvReader::rewind(const Mark& at)
+{
+    m_pos = at.position;
+    m_line = at.line;
+    m_error.clear();
+}
+
 bool CsvReader::fail(const std::string& what)
 {
     m_error = "line " + std::to_string(m_line) + ": " + what;

@@ -122,21 +122,12 @@ jet::Result<CsvTable> readCsv(const std::string& path)
 
 namespace {
 
-// Pages of a mapped CSV file are given back every this many bytes read.
-constexpr std::size_t kReleaseBytes = std::size_t(16) << 20;
+// How much of a CSV file is read at a time, and how much read text is kept before it is given back.
+constexpr std::size_t kPieceBytes = std::size_t(16) << 20;
 
 std::size_t systemPageSize()
 {
     return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-}
-
-void giveBack(const char* data, std::size_t from, std::size_t to)
-{
-    const std::size_t pageSize = systemPageSize();
-    from = from / pageSize * pageSize;
-    to = to / pageSize * pageSize;
-    if (to > from)
-        ::madvise(const_cast<char*>(data) + from, to - from, MADV_DONTNEED);
 }
 
 } // namespace
@@ -150,39 +141,31 @@ jet::Result<std::unique_ptr<CsvFile>> CsvFile::open(const std::string& path)
         return jet::Error{path + ": not a regular file"};
     std::unique_ptr<CsvFile> file(new CsvFile);
     file->m_path = path;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
+    file->m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (file->m_fd < 0)
         return jet::Error{path + ": cannot be read"};
     struct stat now {};
-    const bool stated = ::fstat(fd, &now) == 0;
-    if (stated && S_ISREG(now.st_mode) && now.st_size > 0) {
-        void* map = ::mmap(nullptr, static_cast<std::size_t>(now.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-        if (map != MAP_FAILED) {
-            file->m_data = static_cast<const char*>(map);
-            file->m_size = static_cast<std::size_t>(now.st_size);
-            ::madvise(map, file->m_size, MADV_SEQUENTIAL);
-        }
+    if (::fstat(file->m_fd, &now) != 0 || !S_ISREG(now.st_mode))
+        return jet::Error{path + ": not a regular file"};
+    file->m_size = static_cast<std::size_t>(now.st_size);
+    if (file->m_size > 0) {
+        // Address room for the whole text, so that the reader sees one piece of text; memory is
+        // taken only by what is read into it.
+        void* room = ::mmap(nullptr, file->m_size, PROT_READ | PROT_WRITE,
+                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (room == MAP_FAILED)
+            return jet::Error{path + ": cannot be read: " + std::strerror(errno)};
+        file->m_data = static_cast<char*>(room);
+        if (const jet::Result<void> read = file->readMore(); !read)
+            return read.error();
     }
-    ::close(fd);
-    if (!stated || !S_ISREG(now.st_mode) || (now.st_size > 0 && !file->m_data))
-        return jet::Error{path + ": cannot be read"};
-    // The check goes a piece at a time, each piece ending before a character's first byte, and
-    // gives each piece back once it is checked.
-    for (std::size_t at = 0; at < file->m_size;) {
-        std::size_t end = std::min(file->m_size, at + kReleaseBytes);
-        while (end < file->m_size && (static_cast<unsigned char>(file->m_data[end]) & 0xC0) == 0x80)
-            ++end;
-        if (!isValidUtf8(std::string_view(file->m_data + at, end - at)))
-            return jet::Error{path + ": not UTF-8 text"};
-        giveBack(file->m_data, at, end);
-        at = end;
-    }
-    file->m_reader = std::make_unique<CsvReader>(std::string_view(file->m_data, file->m_size));
+    file->m_reader = std::make_unique<CsvReader>(std::string_view(file->m_data, file->m_loaded));
     CsvRecord record;
-    if (!file->m_reader->next(record)) {
-        const std::string& why = file->m_reader->error();
-        return jet::Error{path + ": " + (why.empty() ? std::string("no header line") : why)};
-    }
+    const jet::Result<bool> header = file->nextRecord(record);
+    if (!header)
+        return header.error();
+    if (!header.value())
+        return jet::Error{path + ": no header line"};
     for (const CsvField& name : record) {
         if (!name || name->empty())
             return jet::Error{path + ": the header line has an empty column name"};
@@ -198,26 +181,79 @@ jet::Result<std::unique_ptr<CsvFile>> CsvFile::open(const std::string& path)
 CsvFile::~CsvFile()
 {
     if (m_data)
-        ::munmap(const_cast<char*>(m_data), m_size);
+        ::munmap(m_data, m_size);
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
-void CsvFile::release()
+jet::Result<void> CsvFile::readMore()
 {
-    const std::size_t at = m_reader->position();
-    if (at - m_released >= kReleaseBytes) {
-        giveBack(m_data, m_released, at);
-        m_released = at / systemPageSize() * systemPageSize();
+    const std::size_t end = std::min(m_size, m_loaded + kPieceBytes);
+    while (m_loaded < end) {
+        const ssize_t n = ::pread(m_fd, m_data + m_loaded, end - m_loaded, static_cast<off_t>(m_loaded));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return jet::Error{m_path + ": cannot be read: " + std::strerror(errno)};
+        if (n == 0)
+            return jet::Error{m_path + ": the file became shorter while it was read"};
+        m_loaded += static_cast<std::size_t>(n);
+    }
+    // Checked up to the last character that is whole; the rest waits for the next piece.
+    std::size_t whole = m_loaded;
+    if (m_loaded < m_size) {
+        while (whole > m_checked && (static_cast<unsigned char>(m_data[whole - 1]) & 0xC0) == 0x80)
+            --whole;
+        if (whole > m_checked && static_cast<unsigned char>(m_data[whole - 1]) >= 0xC0)
+            --whole;
+    }
+    if (!isValidUtf8(std::string_view(m_data + m_checked, whole - m_checked)))
+        return jet::Error{m_path + ": not UTF-8 text"};
+    m_checked = whole;
+    return {};
+}
+
+void CsvFile::release(std::size_t position)
+{
+    if (position - m_released < kPieceBytes)
+        return;
+    const std::size_t pageSize = systemPageSize();
+    const std::size_t from = m_released / pageSize * pageSize;
+    const std::size_t to = position / pageSize * pageSize;
+    if (to > from)
+        ::madvise(m_data + from, to - from, MADV_DONTNEED);
+    m_released = to;
+}
+
+jet::Result<bool> CsvFile::nextRecord(CsvRecord& record)
+{
+    for (;;) {
+        const CsvReader::Mark start = m_reader->mark();
+        const bool read = m_reader->next(record);
+        // A record that fails, or ends where the text read so far ends, may go on in the part of
+        // the file not read yet: read more and take it again from its start.
+        if (m_loaded < m_size && (!read || m_reader->position() >= m_loaded)) {
+            m_reader->rewind(start);
+            if (const jet::Result<void> more = readMore(); !more)
+                return more.error();
+            m_reader->extend(std::string_view(m_data, m_loaded));
+            continue;
+        }
+        if (!read) {
+            if (!m_reader->error().empty())
+                return jet::Error{m_path + ": " + m_reader->error()};
+            return false;
+        }
+        release(start.position);
+        return true;
     }
 }
 
 jet::Result<bool> CsvFile::next(CsvRecord& record)
 {
-    if (!m_reader->next(record)) {
-        if (!m_reader->error().empty())
-            return jet::Error{m_path + ": " + m_reader->error()};
-        return false;
-    }
-    release();
+    const jet::Result<bool> read = nextRecord(record);
+    if (!read || !read.value())
+        return read;
     if (record.size() != m_header.size())
         return jet::Error{m_path + ": line " + std::to_string(m_reader->line()) + ": " +
                           std::to_string(record.size()) + " fields where the header has " +

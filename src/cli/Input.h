@@ -38,9 +38,10 @@ struct CsvTable {
 
 jet::Result<CsvTable> readCsv(const std::string& path);
 
-// A CSV file read one record at a time from a mapping of it, whose pages are given back as the
-// reading passes them: memory stays flat however long the file. The whole file is checked to be
-// UTF-8 and its header read when it is opened.
+// A CSV file read one record at a time, in pieces of a few MiB read into memory of its own that
+// is given back as the reading passes it: memory stays flat however long the file, and a file
+// that shrinks meanwhile gives an error, not a crash. Its text is checked to be UTF-8 piece by
+// piece, and its header is read when it is opened.
 class CsvFile {
 public:
     static jet::Result<std::unique_ptr<CsvFile>> open(const std::string& path);
@@ -54,12 +55,19 @@ public:
 
 private:
     CsvFile() = default;
-    // Gives back the mapped pages before the reader's position.
-    void release();
+    // The next record of the text read so far, reading more while the record may run on past it.
+    jet::Result<bool> nextRecord(CsvRecord& record);
+    // Reads the next piece of the file and checks it; false (with why) when it cannot.
+    jet::Result<void> readMore();
+    // Gives back the memory of the text before position.
+    void release(std::size_t position);
 
     std::string m_path;
-    const char* m_data = nullptr;
+    int m_fd = -1;
+    char* m_data = nullptr; // room for the whole file; only what is read and not given back is memory
     std::size_t m_size = 0;
+    std::size_t m_loaded = 0;
+    std::size_t m_checked = 0;
     std::size_t m_released = 0;
     std::unique_ptr<CsvReader> m_reader;
     std::vector<std::string> m_header;
