@@ -275,12 +275,23 @@ void MDI::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
     MDIForm_Resize();
-    // The pane sizes itself from this window when it loads; once this window has reached its
-    // maximized start-up size, the pane lays itself out again from it, once.
-    if (!m_startSizeApplied && isMaximized() && m_pane) {
-        m_startSizeApplied = true;
+    // The pane sizes itself from this window when it loads, before the window is shown. A window
+    // manager maximizes late and may do it in steps (Qt reports the window maximized while it still
+    // has its restored size), so every size the window takes while it is still maximized from the
+    // start is its start-up size, and the pane lays itself out from it again.
+    if (m_followsStartSize && isMaximized() && m_pane)
         m_pane->Form_Resize();
-    }
+}
+
+void MDI::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // Once the window leaves its start-up maximized state, its sizes are the user's: the pane
+    // keeps the size it was given last.
+    if (event->type() == QEvent::WindowStateChange &&
+        (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMaximized) &&
+        !(windowState() & Qt::WindowMaximized))
+        m_followsStartSize = false;
 }
 
 bool MDI::eventFilter(QObject* watched, QEvent* event)

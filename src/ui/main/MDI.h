@@ -97,6 +97,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void buildMenu();
@@ -127,7 +128,8 @@ private:
     KeywordListModel* m_keywords = nullptr;
     QPointer<browser::frmMain> m_pane;
     QPointer<QMdiSubWindow> m_paneWindow;
-    bool m_startSizeApplied = false;
+    // True until the window first leaves the maximized state it starts in.
+    bool m_followsStartSize = true;
     bool m_unloaded = false;
 
     QToolBar* m_tb = nullptr;

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QScreen>
 #include <QTreeView>
 
 using mainwindow::MDI;
@@ -51,6 +52,7 @@ private slots:
     void cleanup();
 
     void opensMaximizedWithThePaneInTheChildArea();
+    void paneFollowsTheStartUpMaximizingOnly();
     void secondCopyIsRefused();
     void controlsMenusAndToolbar();
     void tabOrderFollowsTheTabIndexes();
@@ -115,6 +117,33 @@ void MainWindowTest::opensMaximizedWithThePaneInTheChildArea()
              QSize(mdi->frameGeometry().width() * 15, mdi->frameGeometry().height() * 15));
     m_fixture->txtKey()->setText(QStringLiteral(" mars "));
     QCOMPARE(mdi->keywordBoxText(), QStringLiteral(" mars "));
+}
+
+void MainWindowTest::paneFollowsTheStartUpMaximizingOnly()
+{
+    // Following a window manager's late maximizing needs a real one: the end-to-end test. Here:
+    // once the user has restored the window, no size it takes resizes the pane, maximizing again
+    // included.
+    MDI* mdi = m_fixture->start();
+    QVERIFY(mdi);
+    QTRY_VERIFY(mdi->isVisible());
+    QVERIFY(mdi->isMaximized());
+    auto* window = qobject_cast<QMdiSubWindow*>(mdi->existingPane()->parentWidget());
+    QWidget* browser = mdi->existingPane()->findChild<QWidget*>(QStringLiteral("WB"));
+    const QSize paneBefore = window->size();
+    const QSize browserBefore = browser->size();
+    mdi->showNormal();
+    for (const QSize size : {QSize(600, 500), QSize(700, 650)}) {
+        mdi->resize(size);
+        QTRY_COMPARE(mdi->size(), size);
+        QCOMPARE(window->size(), paneBefore);
+        QCOMPARE(browser->size(), browserBefore);
+    }
+    mdi->showMaximized();
+    QTRY_VERIFY(mdi->isMaximized());
+    QTRY_COMPARE(mdi->frameGeometry().size(), mdi->screen()->availableGeometry().size());
+    QCOMPARE(window->size(), paneBefore);
+    QCOMPARE(browser->size(), browserBefore);
 }
 
 void MainWindowTest::secondCopyIsRefused()
