@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
@@ -43,6 +44,14 @@ void widenToText(QLabel* label)
         return;
     const int room = label->parentWidget() ? label->parentWidget()->width() - label->x() : needed;
     label->resize(std::max(label->width(), std::min(needed, room)), label->height());
+}
+
+void enterPressesFocusedButton(QWidget* window)
+{
+    // A push button presses itself on Enter when it is an auto-default button, which Qt makes
+    // only the buttons of dialogs.
+    for (QPushButton* button : window->findChildren<QPushButton*>())
+        button->setAutoDefault(true);
 }
 
 QFont withStyle(QFont font, bool bold, bool underline)

@@ -20,5 +20,8 @@ void centreOnScreen(QWidget* window);
 // as its parent has room, so the text is not cut off. Call after placing it.
 void widenToText(QLabel* label);
 QFont withStyle(QFont font, bool bold, bool underline = false);
+// Lets Enter and keypad Enter press whichever push button of the window has the focus, as they
+// do in a dialog; Space keeps pressing it too. Call once the window's buttons exist.
+void enterPressesFocusedButton(QWidget* window);
 
 } // namespace extra

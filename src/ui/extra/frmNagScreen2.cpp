@@ -133,6 +133,7 @@ frmNagScreen2::frmNagScreen2(QWidget* parent)
     setTabOrder(m_txtFriendName, m_txtMessage);
     setTabOrder(m_txtMessage, m_Check1);
     m_cmdClose->setFocus();
+    enterPressesFocusedButton(this);
 
     for (QWidget* field : {static_cast<QWidget*>(m_txtName), static_cast<QWidget*>(m_txtEmail),
                            static_cast<QWidget*>(m_txtFriendName), static_cast<QWidget*>(m_txtFriendEmail),

@@ -8,6 +8,7 @@
 #include "startup/modHelp.h"
 #include "ui/browser/PaneState.h"
 #include "ui/extra/LinkLabel.h"
+#include "ui/extra/WindowLook.h"
 #include "ui/extra/frmAbout.h"
 #include "ui/extra/frmNagScreen2.h"
 #include "ui/main/DictionaryTable.h"
@@ -89,6 +90,7 @@ MDI::MDI(QWidget* parent) : QMainWindow(parent), m_keywords(new KeywordListModel
     buildToolbar();
     buildPanels();
     setTabOrder();
+    extra::enterPressesFocusedButton(this);
     connectCommands();
 
     // Restored placement: a client area of 9900 x 7080 below the menu bar, centred on the screen.

@@ -98,6 +98,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void buildMenu();
@@ -109,6 +110,8 @@ private:
     void buildKeywordPanel(QWidget* client);
     void buildBottomStrip(QWidget* client);
     void setTabOrder();
+    // The controls Tab walks, in order: the option group's selected button first.
+    QList<QWidget*> tabStops() const;
     void connectCommands();
 
     ResizeRects currentRects() const;

@@ -71,6 +71,8 @@ private slots:
     void submittedValuesCannotChangeTheQuery();
 
     void exitEndsTheProcess();
+    void enterPressesTheFocusedButton_data();
+    void enterPressesTheFocusedButton();
     void closeBoxEndsTheProcess();
 
 private:
@@ -502,6 +504,32 @@ void NagScreenTest::exitEndsTheProcess()
     QCOMPARE(m_fakes->endCodes, QList<int>{0});
     QCOMPARE(m_fakes->instanceLock->releases, 1);
     QTRY_VERIFY(m_screen.isNull()); // closed and deleted
+}
+
+void NagScreenTest::enterPressesTheFocusedButton_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("Return on Exit") << "cmdClose" << int(Qt::Key_Return) << "end:0";
+    QTest::newRow("keypad Enter on Exit") << "cmdClose" << int(Qt::Key_Enter) << "end:0";
+    QTest::newRow("Return on Refer A Friend Now")
+        << "cmdSubmit" << int(Qt::Key_Return) << "box:Please Enter Proper Email Address";
+    QTest::newRow("Space on Refer A Friend Now")
+        << "cmdSubmit" << int(Qt::Key_Space) << "box:Please Enter Proper Email Address";
+}
+
+void NagScreenTest::enterPressesTheFocusedButton()
+{
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    QFETCH(QString, result);
+    showActive();
+    auto* pressed = child<QPushButton>(qPrintable(button));
+    pressed->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), pressed);
+    QTest::keyClick(pressed, Qt::Key(key));
+    QTRY_COMPARE(m_fakes->log->isEmpty() ? QString() : m_fakes->log->last(), result);
 }
 
 void NagScreenTest::closeBoxEndsTheProcess()

@@ -14,11 +14,11 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QScreen>
 #include <QTreeView>
 
 using mainwindow::MDI;
@@ -56,6 +56,8 @@ private slots:
     void secondCopyIsRefused();
     void controlsMenusAndToolbar();
     void tabOrderFollowsTheTabIndexes();
+    void enterPressesTheFocusedButton_data();
+    void enterPressesTheFocusedButton();
     void f6MovesBetweenTheKeywordBoxAndThePage();
     void accessKeys();
     void columnWidthIsSetWithAMissingDictionary();
@@ -252,34 +254,72 @@ void MainWindowTest::f6MovesBetweenTheKeywordBoxAndThePage()
 
 void MainWindowTest::tabOrderFollowsTheTabIndexes()
 {
+    m_fixture->services.connectionState->online = true; // the page is there, and Tab passes it by
     MDI* mdi = m_fixture->start();
     QVERIFY(QTest::qWaitForWindowActive(mdi));
     m_fixture->button("optExact")->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), m_fixture->button("optExact"));
 
+    // From Exit, Tab wraps to the option group: it never goes into the page.
     QStringList order{QApplication::focusWidget()->objectName()};
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 8; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         order.append(QApplication::focusWidget()->objectName());
     }
     QCOMPARE(order, QStringList({"optExact", "cmdDisplay", "cmdSearch", "lstKeys", "txtKey", "cmdDonate",
-                                 "cmdExit"}));
+                                 "cmdExit", "optExact", "cmdDisplay"}));
 
     // With another option selected, that one is the group's stop, both ways.
     m_fixture->button("optGoogle")->click();
     m_fixture->button("cmdExit")->setFocus();
     QStringList backwards{QApplication::focusWidget()->objectName()};
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 7; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
         backwards.prepend(QApplication::focusWidget()->objectName());
     }
-    QCOMPARE(backwards, QStringList({"optGoogle", "cmdDisplay", "cmdSearch", "lstKeys", "txtKey", "cmdDonate",
-                                     "cmdExit"}));
+    QCOMPARE(backwards, QStringList({"cmdExit", "optGoogle", "cmdDisplay", "cmdSearch", "lstKeys", "txtKey",
+                                     "cmdDonate", "cmdExit"}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
 
     // Within the group the arrow keys move the selection, upwards from Google to Exact.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
     QCOMPARE(QApplication::focusWidget(), m_fixture->button("optExact"));
     QVERIFY(m_fixture->button("optExact")->isChecked());
+}
+
+void MainWindowTest::enterPressesTheFocusedButton_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("result");
+    const QString donate = QStringLiteral("open:https://www.zorvik.example/donate.html");
+    const QString emptyBox = QStringLiteral("box:Please Enter Search Term");
+    QTest::newRow("Return on Donate") << "cmdDonate" << int(Qt::Key_Return) << donate;
+    QTest::newRow("keypad Enter on Donate") << "cmdDonate" << int(Qt::Key_Enter) << donate;
+    QTest::newRow("Space on Donate") << "cmdDonate" << int(Qt::Key_Space) << donate;
+    QTest::newRow("Return on Search") << "cmdSearch" << int(Qt::Key_Return) << emptyBox;
+    QTest::newRow("keypad Enter on Display") << "cmdDisplay" << int(Qt::Key_Enter) << emptyBox;
+    QTest::newRow("Return on Exit") << "cmdExit" << int(Qt::Key_Return) << "closing screen";
+}
+
+void MainWindowTest::enterPressesTheFocusedButton()
+{
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    QFETCH(QString, result);
+    QPointer<MDI> mdi = m_fixture->start();
+    QVERIFY(QTest::qWaitForWindowActive(mdi));
+    QAbstractButton* pressed = m_fixture->button(qPrintable(button));
+    pressed->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), pressed);
+    const qsizetype before = m_fixture->services.log->size();
+    QTest::keyClick(pressed, Qt::Key(key));
+    if (result == QLatin1String("closing screen")) {
+        QTRY_VERIFY(mdi.isNull());
+        QVERIFY(closingScreen());
+    } else {
+        QTRY_COMPARE(m_fixture->services.log->mid(before), QStringList{result});
+    }
 }
 
 void MainWindowTest::accessKeys()
