@@ -2,7 +2,15 @@
 
 #include <QString>
 
+namespace dictionary {
+struct MergeOutcome;
+}
+
 namespace mainwindow {
+
+// The message after a merge: the success message, and when rows could not be added, a line
+// with their number and the first reason.
+QString updatedMessage(const dictionary::MergeOutcome& outcome);
 
 // The main window's notices. Line breaks are a carriage return alone.
 inline const QString kEmptyBoxMessage = QStringLiteral("Please Enter Search Term");

@@ -93,6 +93,8 @@ private slots:
     void addsNewLinksThenTheEmptiedBoxListsThem();
     void nothingNewStillShowsTheProgress();
     void wrongFileStopsAfterTheRowsBeforeIt();
+    void rowsTheDictionaryCannotHoldAreCounted_data();
+    void rowsTheDictionaryCannotHoldAreCounted();
     void missingDictionaryIsReportedNotSuccess();
     void progressWindowCountsFiftyTicksThenCloses();
     void closeBoxEndsTheWaitAndTheNextStartsEmpty();
@@ -255,6 +257,43 @@ void UpdateTest::wrongFileStopsAfterTheRowsBeforeIt()
     QCOMPARE(driver.shown, 0);
     QCOMPARE(mdi->focusWidget(), m_fixture->txtKey());
     QCOMPARE(keysAfterEmptyingTheBox(), QStringList({"Aries", "Mars", "Sun", "Moon"}));
+}
+
+void UpdateTest::rowsTheDictionaryCannotHoldAreCounted_data()
+{
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QString>("secondLine"); // the start of the line after the success message
+    QTest::addColumn<QStringList>("added");
+    QTest::newRow("every row fits") << QStringList{"Moon", "Sun"} << QString() << QStringList{"Moon", "Sun"};
+    QTest::newRow("one Cyrillic key")
+        << QStringList{"Moon", "Луна"} << "1 row of the update could not be added: " << QStringList{"Moon"};
+    QTest::newRow("two keys of other scripts")
+        << QStringList{"☉", "Sun", "Луна"}
+        << "2 rows of the update could not be added; the first: " << QStringList{"Sun"};
+}
+
+void UpdateTest::rowsTheDictionaryCannotHoldAreCounted()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(QString, secondLine);
+    QFETCH(QStringList, added);
+    // A Jet 3 dictionary holds Windows-1252 text only.
+    QCOMPARE(testing::makeJet3DictionaryFile(m_fixture->dictionaryPath(), kLocal), QString());
+    QVERIFY(m_fixture->start());
+    ProgressDriver driver(*m_fixture->services.messageBox);
+    update(updateFile(testing::entriesFor(keys)));
+
+    QCOMPARE(driver.shown, 1);
+    const QStringList texts = m_fixture->services.messageBox->texts();
+    QCOMPARE(texts.size(), 1);
+    if (secondLine.isEmpty()) {
+        QCOMPARE(texts[0], kUpdated);
+    } else {
+        QVERIFY2(texts[0].startsWith(kUpdated + QLatin1Char('\r') + secondLine), qPrintable(texts[0]));
+        QVERIFY2(texts[0].size() > kUpdated.size() + 1 + secondLine.size(), "no reason given");
+        QVERIFY(!texts[0].mid(kUpdated.size() + 1).contains(QLatin1Char('\r')));
+    }
+    QCOMPARE(keysAfterEmptyingTheBox(), QStringList({"Aries", "Mars"}) + added);
 }
 
 void UpdateTest::missingDictionaryIsReportedNotSuccess()
