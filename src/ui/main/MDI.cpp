@@ -1,10 +1,10 @@
 #include "ui/main/MDI.h"
 
 #include "links/Links.h"
-#include "platform/Fonts.h"
-#include "platform/Icons.h"
 #include "platform/Platform.h"
 #include "platform/Twips.h"
+#include "platform/qt/Fonts.h"
+#include "platform/qt/Icons.h"
 #include "startup/modHelp.h"
 #include "ui/browser/PaneState.h"
 #include "ui/extra/LinkLabel.h"
@@ -27,7 +27,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QToolBar>
 #include <QTreeView>
 #include <QWebEngineView>
@@ -81,7 +80,7 @@ MDI::MDI(QWidget* parent) : QMainWindow(parent), m_keywords(new KeywordListModel
 {
     initMainWindowResources();
     setObjectName(QStringLiteral("MDI"));
-    setWindowTitle(kWindowCaption);
+    setWindowTitle(extra::kWindowCaption);
     setWindowIcon(platform::programIcon());
     setFont(platform::dialogFont());
     setContextMenuPolicy(Qt::NoContextMenu);
@@ -95,11 +94,7 @@ MDI::MDI(QWidget* parent) : QMainWindow(parent), m_keywords(new KeywordListModel
 
     // Restored placement: a client area of 9900 x 7080 below the menu bar, centred on the screen.
     resize(twipsToPixels(9900), twipsToPixels(7080) + menuBar()->sizeHint().height());
-    if (QScreen* screen = this->screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    extra::centreOnScreen(this);
 }
 
 MDI::~MDI() = default;

@@ -1,0 +1,60 @@
+// info FILE: the file's format, page size, code page, whether a password is set, and its tables
+// with their row counts.
+
+#include "cli/Command.h"
+#include "cli/Commands.h"
+#include "config/Configuration.h"
+#include "jet/Database.h"
+
+#include <ostream>
+#include <sstream>
+
+namespace cli {
+namespace {
+
+const char* versionName(jet::Version version)
+{
+    switch (version) {
+    case jet::Version::Jet3:
+        return "Jet 3 (Access 97)";
+    case jet::Version::Jet4:
+        return "Jet 4 (Access 2000-2003)";
+    case jet::Version::Ace:
+        return "ACE (Access 2007 or later)";
+    }
+    return "unknown";
+}
+
+} // namespace
+
+int info(Context& context, const Invocation& invocation)
+{
+    const std::string& file = invocation.arguments[0];
+    auto opened = jet::Database::open(file, config::current().DatabasePassword);
+    if (!opened)
+        return context.fail(opened.error().message, kFileError);
+    jet::Database& db = *opened.value();
+    std::ostringstream text;
+    text << "file: " << file << '\n'
+         << "format: " << versionName(db.version()) << '\n'
+         << "page size: " << db.pageSize() << '\n'
+         << "code page: " << db.codePage() << '\n'
+         << "password: " << (db.hasPassword() ? "set" : "not set") << '\n'
+         << "tables:\n";
+    for (const std::string& name : db.tableNames()) {
+        auto table = db.table(name);
+        if (!table)
+            return context.fail(table.error().message, kFileError);
+        std::uint64_t rows = 0;
+        const auto cursor = table.value()->rows();
+        while (cursor->next())
+            ++rows;
+        if (cursor->error())
+            return context.fail(cursor->error()->message, kFileError);
+        text << "  " << name << ": " << rows << (rows == 1 ? " row" : " rows") << '\n';
+    }
+    context.out() << text.str();
+    return kSuccess;
+}
+
+} // namespace cli
