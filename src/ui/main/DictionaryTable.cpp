@@ -5,11 +5,18 @@ namespace mainwindow {
 DictionaryTable DictionaryTable::open()
 {
     DictionaryTable table;
-    table.m_connection = dictionary::OpenConnection(dictionary::DictionaryPath());
+    table.m_connection = dictionary::OpenConnection(dictionary::DictionaryPath(), &table.m_error);
     if (table.m_connection)
-        table.m_recordset =
-            dictionary::OpenRecordset(*table.m_connection, QStringLiteral("Select * from astro"));
+        table.m_recordset = dictionary::OpenRecordset(*table.m_connection,
+                                                      QStringLiteral("Select * from astro"), &table.m_error);
     return table;
+}
+
+QString DictionaryTable::error() const
+{
+    if (!m_error.isEmpty() || !m_recordset)
+        return m_error;
+    return m_recordset->error();
 }
 
 bool DictionaryTable::hasRows()

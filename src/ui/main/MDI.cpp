@@ -132,11 +132,23 @@ void MDI::connectCommands()
 void MDI::MDIForm_Load()
 {
     browser::CheckOnline();
-    FillKeywordList();
+    // A dictionary that cannot be read would otherwise look like an empty one: say so, once, before
+    // the window opens with what could be listed.
+    const QString error = appendDictionaryKeys();
+    if (!error.isEmpty()) {
+        if (auto box = platform::services().messageBox)
+            box->show(nullptr, kOpenFailedMessage + QLatin1Char('\r') + error,
+                      platform::MessageBox::Icon::Critical);
+    }
     m_lstKeys->setColumnWidth(0, twipsToPixels(pixelsToTwips(m_lstKeys->width()) - 200));
 }
 
 void MDI::FillKeywordList()
+{
+    appendDictionaryKeys();
+}
+
+QString MDI::appendDictionaryKeys()
 {
     QStringList keys;
     DictionaryTable table = DictionaryTable::open();
@@ -147,6 +159,7 @@ void MDI::FillKeywordList()
         return true;
     });
     m_keywords->append(keys);
+    return table.error();
 }
 
 void MDI::MDIForm_Unload()

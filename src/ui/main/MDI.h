@@ -114,6 +114,8 @@ private:
     QList<QWidget*> tabStops() const;
     void connectCommands();
 
+    // FillKeywordList's work; returns why the dictionary could not be read, or the empty text.
+    QString appendDictionaryKeys();
     ResizeRects currentRects() const;
     void applyRects(const ResizeRects& rects);
 

@@ -20,6 +20,9 @@ inline const QString kNotFoundMessage =
 // Shown in place of the success message when the dictionary itself could not be updated; the
 // reason follows on the next line.
 inline const QString kUpdateFailedMessage = QStringLiteral("The Astrology Dictionary could not be updated");
+// Shown at start when the dictionary cannot be opened or read; the reason, which names the file,
+// follows on the next line.
+inline const QString kOpenFailedMessage = QStringLiteral("The Astrology Dictionary could not be opened");
 inline const QString kAlreadyRunningMessage = QStringLiteral("Application is already running");
 
 } // namespace mainwindow

@@ -1,3 +1,4 @@
+#include "DictionaryFile.h"
 #include "MainWindowFixture.h"
 #include "platform/Twips.h"
 #include "startup/modHelp.h"
@@ -7,6 +8,8 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -59,7 +62,8 @@ private slots:
     void enterPressesTheFocusedButton();
     void f6MovesBetweenTheKeywordBoxAndThePage();
     void accessKeys();
-    void columnWidthIsSetWithAMissingDictionary();
+    void dictionaryThatCannotBeOpenedIsReportedOnce_data();
+    void dictionaryThatCannotBeOpenedIsReportedOnce();
     void resizeRuleRunsOnEveryResize();
     void commandsOpenTheirAddresses_data();
     void commandsOpenTheirAddresses();
@@ -321,14 +325,54 @@ void MainWindowTest::accessKeys()
     QCOMPARE(m_fixture->txtKey()->text(), QString());
 }
 
-void MainWindowTest::columnWidthIsSetWithAMissingDictionary()
+void MainWindowTest::dictionaryThatCannotBeOpenedIsReportedOnce_data()
 {
-    MDI* mdi = m_fixture->start();
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason"); // what the line after the path says
+    QTest::newRow("missing") << "missing"
+                             << "cannot open: No such file or directory";
+    QTest::newRow("a folder") << "folder"
+                              << "is a folder, not a database file";
+    QTest::newRow("damaged") << "damaged"
+                             << "the file is too short to be an Access database";
+    QTest::newRow("another password") << "password"
+                                      << "the database password is wrong";
+}
+
+void MainWindowTest::dictionaryThatCannotBeOpenedIsReportedOnce()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    const QString path = m_fixture->dictionaryPath();
+    if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkdir(path));
+    } else if (kind == QLatin1String("damaged")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("Key,Link,Names\r\n");
+    } else if (kind == QLatin1String("password")) {
+        QCOMPARE(testing::makeDictionaryFile(path, testing::entriesFor({"Aries"}), QStringLiteral("other")),
+                 QString());
+    }
+    MDI* mdi = m_fixture->startWithoutDictionary();
     QVERIFY(mdi);
+
+    // One box, before the window opens, naming the file and the reason; then the empty list.
+    const auto& shown = m_fixture->services.messageBox->shown;
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text,
+             QStringLiteral("The Astrology Dictionary could not be opened\r") + path + ": " + reason);
+    QCOMPARE(shown[0].icon, platform::MessageBox::Icon::Critical);
+    QCOMPARE(shown[0].parent, nullptr);
     QVERIFY(m_fixture->listed().isEmpty());
-    QVERIFY(m_fixture->services.messageBox->shown.isEmpty());
-    // The list's stored width, 2775, less 200.
+    QTRY_VERIFY(mdi->isVisible());
+    // The list's stored width, 2775, less 200, is still set.
     QCOMPARE(m_fixture->lstKeys()->header()->sectionSize(0), platform::twipsToPixels(2575));
+
+    // Refilling the list from the same dictionary says nothing more.
+    m_fixture->txtKey()->setText(QStringLiteral("x"));
+    m_fixture->txtKey()->clear();
+    QCOMPARE(shown.size(), 1);
 }
 
 void MainWindowTest::resizeRuleRunsOnEveryResize()

@@ -298,8 +298,9 @@ void UpdateTest::rowsTheDictionaryCannotHoldAreCounted()
 
 void UpdateTest::missingDictionaryIsReportedNotSuccess()
 {
-    MDI* mdi = m_fixture->start(); // no dictionary file
+    MDI* mdi = m_fixture->startWithoutDictionary();
     QVERIFY(mdi);
+    m_fixture->services.messageBox->shown.clear(); // the dictionary could not be opened
     ProgressDriver driver(*m_fixture->services.messageBox);
     update(updateFile({row("Moon", "/Moon")}));
     QCOMPARE(driver.shown, 0);
