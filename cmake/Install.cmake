@@ -1,6 +1,7 @@
 # Installed layout:
-#   <prefix>/lib/zorvik-astrology-dictionary/   the executables, astrology.dll and the INI file,
-#                                               side by side as the program expects them
+#   <prefix>/lib/zorvik-astrology-dictionary/   the executables, astrology.dll, the INI file and the
+#                                               start and help pages, side by side as the program
+#                                               expects them
 #   <prefix>/bin/                               launchers: links to the executables
 #   <prefix>/share/applications, share/icons    the desktop entry and the icon
 #   <prefix>/share/metainfo                     the AppStream metadata
@@ -13,6 +14,7 @@ set(ZORVIK_INSTALL_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/${ZORVIK_PACKAGE_NAME})
 
 install(TARGETS ZorvikFreeAstrologyDictionary zorvik-dict RUNTIME DESTINATION ${ZORVIK_INSTALL_APPDIR})
 install(FILES ${ZORVIK_APP_DIR}/astrology.dll ${ZORVIK_APP_DIR}/ZorvikFreeAstrologyDictionary.ini
+              ${ZORVIK_APP_DIR}/start.html ${ZORVIK_APP_DIR}/help.html
         DESTINATION ${ZORVIK_INSTALL_APPDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/data/zorvik-astrology-dictionary.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

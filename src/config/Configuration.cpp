@@ -55,6 +55,25 @@ std::string trim(const std::string& s)
     return s.substr(first, last - first + 1);
 }
 
+// A file:// address of an absolute path, its bytes outside the unreserved set and '/' percent-encoded.
+std::string fileAddress(const std::string& path)
+{
+    static const char* const hex = "0123456789ABCDEF";
+    std::string address = "file://";
+    for (const char ch : path) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+            c == '.' || c == '_' || c == '~' || c == '/') {
+            address += ch;
+        } else {
+            address += '%';
+            address += hex[c >> 4];
+            address += hex[c & 0xF];
+        }
+    }
+    return address;
+}
+
 std::mutex g_mutex;
 std::unique_ptr<Configuration> g_current;
 
@@ -65,8 +84,9 @@ Configuration Configuration::defaults(const std::string& appDir)
     const std::string site = kMakerSite;
     Configuration c;
     c.DictionaryPath = appDir + "/astrology.dll";
-    c.HomeSiteAddress = site + "/";
-    c.HelpPageAddress = site + "/help/astrology-dictionary.html";
+    // The start and help pages ship beside the program.
+    c.HomeSiteAddress = fileAddress(appDir + "/" + kStartPage);
+    c.HelpPageAddress = fileAddress(appDir + "/" + kHelpPage);
     c.DonatePageAddress = site + "/donate.html";
     c.CoBrandPageAddress = site + "/co-brand.html";
     c.FullBrandPageAddress = site + "/full-brand.html";

@@ -46,8 +46,14 @@ TEST_F(ConfigurationFile, MissingFileGivesTheDefaultsSilently)
     const config::LoadResult loaded = config::loadFrom((m_dir / "absent.ini").string(), "/opt/zorvik");
     EXPECT_TRUE(loaded.warnings.empty());
     EXPECT_EQ(loaded.configuration.DictionaryPath, "/opt/zorvik/astrology.dll");
-    EXPECT_EQ(loaded.configuration.HomeSiteAddress, config::Configuration::defaults("/x").HomeSiteAddress);
     EXPECT_EQ(loaded.configuration.DatabasePassword, "");
+    // The start and help pages beside the program are the first page and the help.
+    EXPECT_EQ(loaded.configuration.HomeSiteAddress, "file:///opt/zorvik/start.html");
+    EXPECT_EQ(loaded.configuration.HelpPageAddress, "file:///opt/zorvik/help.html");
+    EXPECT_EQ(config::Configuration::defaults("/opt/my apps/z%1").HomeSiteAddress,
+              "file:///opt/my%20apps/z%251/start.html");
+    EXPECT_EQ(config::Configuration::defaults("/opt/z").DonatePageAddress,
+              "https://www.zorvik.example/donate.html");
 }
 
 TEST_F(ConfigurationFile, ValuesOverTheDefaults)
@@ -99,7 +105,8 @@ TEST_F(ConfigurationFile, KeysUnderASectionHeaderAreReportedByName)
             expected.push_back(ini + w);
         EXPECT_EQ(loaded.warnings, expected);
         EXPECT_EQ(loaded.configuration.HomeSiteAddress,
-                  c.homeSite.empty() ? config::Configuration::defaults("/x").HomeSiteAddress : c.homeSite);
+                  c.homeSite.empty() ? config::Configuration::defaults("/opt/z").HomeSiteAddress
+                                     : c.homeSite);
         EXPECT_EQ(loaded.configuration.DatabasePassword, "");
         for (const auto& w : loaded.warnings)
             EXPECT_EQ(w.find("Secret8"), std::string::npos) << w;
@@ -130,7 +137,8 @@ TEST_F(ConfigurationFile, MalformedLinesAreReportedWithoutTheirText)
     }
     EXPECT_EQ(loaded.configuration.DatabasePassword, "");
     // The section header ends the top-level keys.
-    EXPECT_EQ(loaded.configuration.HomeSiteAddress, config::Configuration::defaults("/x").HomeSiteAddress);
+    EXPECT_EQ(loaded.configuration.HomeSiteAddress,
+              config::Configuration::defaults("/opt/z").HomeSiteAddress);
 }
 
 TEST_F(ConfigurationFile, UnreadableFileIsReportedAndTheDefaultsUsed)

@@ -57,8 +57,7 @@ frmAbout::frmAbout(QWidget* parent)
     m_Label1 = whiteLabel(this, "Label1", kDescription, platform::verdanaFont(8.25), true);
     placeTwips(m_Label1, 1080, 480, 5655, 1065);
 
-    const QString home = common::configured(&config::Configuration::HomeSiteAddress);
-    m_lblHomePage = new LinkLabel(QStringLiteral("Click here to visit ") + home, this);
+    m_lblHomePage = new LinkLabel(QStringLiteral("Click here to visit ") + common::homeSiteShown(), this);
     m_lblHomePage->setObjectName(QStringLiteral("lblHomePage"));
     m_lblHomePage->setFont(withStyle(platform::verdanaFont(8.25), false, true));
     setColours(m_lblHomePage, Qt::white);

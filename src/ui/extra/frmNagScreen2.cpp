@@ -23,7 +23,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
-#include <QUrl>
 
 namespace extra {
 namespace {
@@ -110,8 +109,8 @@ frmNagScreen2::frmNagScreen2(QWidget* parent)
     m_Label2->setFont(withStyle(platform::verdanaFont(9.75), true));
     placeTwips(m_Label2, 120, 840, 6975, 1095);
 
-    const QString host = QUrl(common::configured(&config::Configuration::HomeSiteAddress)).host();
-    m_Check1 = new QCheckBox(QStringLiteral("Click Here To Visit ") + host + QStringLiteral(" Now"), this);
+    m_Check1 = new QCheckBox(
+        QStringLiteral("Click Here To Visit ") + common::homeSiteHostShown() + QStringLiteral(" Now"), this);
     m_Check1->setObjectName(QStringLiteral("Check1"));
     m_Check1->setFont(platform::verdanaFont(14.25));
     setColours(m_Check1, QColor(0, 0, 192));

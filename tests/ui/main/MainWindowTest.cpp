@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +24,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <QUrl>
 
 using mainwindow::MDI;
 using testing::MainWindowFixture;
@@ -403,7 +405,8 @@ void MainWindowTest::commandsOpenTheirAddresses_data()
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("address");
     const QString site = QStringLiteral("https://www.zorvik.example");
-    QTest::newRow("Online Help") << "mnuOnline" << site + "/help/astrology-dictionary.html";
+    QTest::newRow("Online Help") << "mnuOnline"
+                                 << "the shipped help page";
     const QString home = testing::kLoopback + QStringLiteral("home");
     QTest::newRow("Visit Us Online") << "mnuVisit" << home;
     QTest::newRow("Check for Software Update")
@@ -431,6 +434,9 @@ void MainWindowTest::commandsOpenTheirAddresses()
         QVERIFY(widget);
         QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(2, 2));
     }
+    if (address == QLatin1String("the shipped help page"))
+        address =
+            QUrl::fromLocalFile(QFileInfo(m_fixture->dictionaryPath()).path() + "/help.html").toString();
     const QStringList expected = address.isEmpty() ? QStringList() : QStringList{address};
     QCOMPARE(m_fixture->services.addressOpener->addresses, expected);
     QVERIFY(testing::findMdi() == mdi && mdi->isVisible());
