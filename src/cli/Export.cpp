@@ -14,17 +14,19 @@ int exportTable(Context& context, const Invocation& invocation)
 {
     const std::string& file = invocation.arguments[0];
     const std::string table = invocation.argument(1, "astro");
-    QString error;
-    const auto connection = dictionary::OpenConnection(qpath(file), &error);
+    const jet::Result<std::unique_ptr<dictionary::Connection>> connection =
+        dictionary::OpenConnection(qpath(file));
     if (!connection)
-        return context.fail(utf8(error), kFileError);
+        return context.fail(connection.error().message, kFileError);
     // Access names hold no brackets, so a name with one names no table.
     if (table.find(']') != std::string::npos)
         return context.fail(file + ": no table named " + table, kFileError);
     const QString query = QStringLiteral("select * from [%1]").arg(QString::fromStdString(table));
-    const auto rows = dictionary::OpenRecordset(*connection, query, &error);
-    if (!rows)
-        return context.fail(utf8(error), kFileError);
+    jet::Result<std::unique_ptr<dictionary::Recordset>> opened =
+        dictionary::OpenRecordset(*connection.value(), query);
+    if (!opened)
+        return context.fail(opened.error().message, kFileError);
+    const std::unique_ptr<dictionary::Recordset> rows = std::move(opened).value();
     const QStringList names = rows->fieldNames();
     std::ostream& out = context.out();
     std::string buffer;

@@ -59,9 +59,10 @@ std::optional<std::vector<dictionary::DictionaryRecord>> readDictionary(const st
     const auto connection = dictionary::OpenConnection(QString::fromStdString(path));
     if (!connection)
         return std::nullopt;
-    const auto rs = dictionary::OpenRecordset(*connection, QStringLiteral("Select * from astro"));
-    if (!rs)
+    const auto opened = dictionary::OpenRecordset(*connection.value(), QStringLiteral("Select * from astro"));
+    if (!opened)
         return std::nullopt;
+    const std::unique_ptr<dictionary::Recordset>& rs = opened.value();
     std::vector<dictionary::DictionaryRecord> rows;
     for (; !rs->EOF_(); rs->MoveNext())
         rows.push_back({rs->Field("Key"), rs->Field("Link"), rs->Field("Names")});

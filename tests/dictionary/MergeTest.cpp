@@ -4,6 +4,7 @@
 #include "support/MdbTools.h"
 #include "support/TempFolder.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 using dictionary::DictionaryRecord;
@@ -154,6 +155,15 @@ bool needsUnicode(const std::vector<DictionaryRecord>& rows)
     return false;
 }
 
+// The outcome of a merge that is to succeed; a failure names its error.
+MergeOutcome merged(const std::string& update, const std::string& local, bool dryRun = false)
+{
+    const jet::Result<MergeOutcome> result =
+        MergeUpdate(QString::fromStdString(update), QString::fromStdString(local), dryRun);
+    EXPECT_TRUE(result) << result.error().message;
+    return result ? result.value() : MergeOutcome{};
+}
+
 } // namespace
 
 TEST_P(Merge, EveryCaseGivesTheOutcomeAndRowsOfTheScan)
@@ -172,17 +182,14 @@ TEST_P(Merge, EveryCaseGivesTheOutcomeAndRowsOfTheScan)
         const std::string updateBefore = testsupport::readFile(update);
 
         // A dry run reports the same and writes nothing.
-        const MergeOutcome dry =
-            MergeUpdate(QString::fromStdString(update), QString::fromStdString(local), true);
+        const MergeOutcome dry = merged(update, local, true);
         EXPECT_EQ(dry.kind, c.kind);
         EXPECT_EQ(dry.added, static_cast<qint64>(c.addedRows.size()));
         EXPECT_EQ(dry.skipped, c.skipped);
         EXPECT_EQ(testsupport::readFile(local), localBefore);
 
-        const MergeOutcome outcome =
-            MergeUpdate(QString::fromStdString(update), QString::fromStdString(local));
+        const MergeOutcome outcome = merged(update, local);
         EXPECT_EQ(outcome.kind, c.kind);
-        EXPECT_EQ(outcome.error, "");
         EXPECT_EQ(outcome.added, static_cast<qint64>(c.addedRows.size()));
         EXPECT_EQ(outcome.skipped, c.skipped);
         EXPECT_EQ(testsupport::readFile(update), updateBefore) << "the update file is only read";
@@ -222,8 +229,7 @@ TEST_P(Merge, AnUpdateThatIsNoDictionaryHasNothingToUpdate)
     const std::string notDatabase = m_folder.write("text.dll", "Key,Link,Names\nMoon,u:moon,astro\n");
 
     for (const std::string& update : {otherPassword, otherTable, notDatabase, m_folder.file("missing.dll")}) {
-        const MergeOutcome outcome =
-            MergeUpdate(QString::fromStdString(update), QString::fromStdString(local));
+        const MergeOutcome outcome = merged(update, local);
         EXPECT_EQ(outcome.kind, Kind::NothingToUpdate) << update;
         EXPECT_EQ(outcome.added, 0);
         EXPECT_FALSE(outcome.reason.isEmpty());
@@ -240,7 +246,7 @@ TEST_P(Merge, AnUpdateWithoutAMarkerColumnIsTheWrongFile)
     ASSERT_EQ(testfiles::makeTable(update, GetParam(), testfiles::kPassword, "astro", {"Key", "Link"},
                                    {{"Moon", "u:moon"}}),
               "");
-    const MergeOutcome outcome = MergeUpdate(QString::fromStdString(update), QString::fromStdString(local));
+    const MergeOutcome outcome = merged(update, local);
     EXPECT_EQ(outcome.kind, Kind::WrongFile);
     EXPECT_EQ(outcome.added, 0);
 }
@@ -249,10 +255,12 @@ TEST_P(Merge, ADictionaryThatCannotBeOpenedIsAnErrorNotASuccess)
 {
     const std::string update = m_folder.file("update.dll");
     ASSERT_EQ(testfiles::makeDictionary(update, GetParam(), {row("Moon", L("u:moon"))}), "");
-    const MergeOutcome outcome =
-        MergeUpdate(QString::fromStdString(update), QString::fromStdString(m_folder.file("absent.dll")));
-    EXPECT_FALSE(outcome.error.isEmpty());
-    EXPECT_EQ(outcome.added, 0);
+    const std::string absent = m_folder.file("absent.dll");
+    const jet::Result<MergeOutcome> outcome =
+        MergeUpdate(QString::fromStdString(update), QString::fromStdString(absent));
+    ASSERT_FALSE(outcome);
+    EXPECT_NE(outcome.error().message.find(absent), std::string::npos) << outcome.error().message;
+    EXPECT_FALSE(std::filesystem::exists(absent));
 }
 
 TEST_P(Merge, TablesPastTheOldSixteenBitLimitMergeWhole)
@@ -272,10 +280,8 @@ TEST_P(Merge, TablesPastTheOldSixteenBitLimitMergeWhole)
     ASSERT_EQ(testfiles::makeDictionary(localPath, GetParam(), local), "");
     ASSERT_EQ(testfiles::makeDictionary(updatePath, GetParam(), update), "");
 
-    const MergeOutcome outcome =
-        MergeUpdate(QString::fromStdString(updatePath), QString::fromStdString(localPath));
+    const MergeOutcome outcome = merged(updatePath, localPath);
     EXPECT_EQ(outcome.kind, Kind::Merged);
-    EXPECT_EQ(outcome.error, "");
     EXPECT_EQ(outcome.added, kRows / 2);
     EXPECT_EQ(outcome.skipped, kRows / 2);
     EXPECT_EQ(testsupport::mdbCount(localPath, "astro"), kRows + kRows / 2);
@@ -316,13 +322,13 @@ TEST(MergeDamage, AnUpdateDamagedPartWayHasNothingToUpdateAndAddsNothing)
     {
         auto connection = dictionary::OpenConnection(QString::fromStdString(update));
         ASSERT_TRUE(connection);
-        auto rs = dictionary::OpenRecordset(*connection, "select * from astro");
+        auto rs = dictionary::OpenRecordset(**connection, "select * from astro");
         ASSERT_TRUE(rs);
-        EXPECT_EQ(rs->Field("Key"), t("Key 0")) << "the first rows still read";
+        EXPECT_EQ(rs.value()->Field("Key"), t("Key 0")) << "the first rows still read";
     }
 
     const std::string before = testsupport::readFile(local);
-    const MergeOutcome outcome = MergeUpdate(QString::fromStdString(update), QString::fromStdString(local));
+    const MergeOutcome outcome = merged(update, local);
     EXPECT_EQ(outcome.kind, Kind::NothingToUpdate);
     EXPECT_EQ(outcome.added, 0);
     EXPECT_TRUE(outcome.reason.contains("update.dll")) << outcome.reason.toStdString();

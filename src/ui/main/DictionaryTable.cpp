@@ -5,10 +5,19 @@ namespace mainwindow {
 DictionaryTable DictionaryTable::open()
 {
     DictionaryTable table;
-    table.m_connection = dictionary::OpenConnection(dictionary::DictionaryPath(), &table.m_error);
-    if (table.m_connection)
-        table.m_recordset = dictionary::OpenRecordset(*table.m_connection,
-                                                      QStringLiteral("Select * from astro"), &table.m_error);
+    jet::Result<std::unique_ptr<dictionary::Connection>> connection =
+        dictionary::OpenConnection(dictionary::DictionaryPath());
+    if (!connection) {
+        table.m_error = QString::fromStdString(connection.error().message);
+        return table;
+    }
+    table.m_connection = std::move(connection).value();
+    jet::Result<std::unique_ptr<dictionary::Recordset>> rows =
+        dictionary::OpenRecordset(*table.m_connection, QStringLiteral("Select * from astro"));
+    if (rows)
+        table.m_recordset = std::move(rows).value();
+    else
+        table.m_error = QString::fromStdString(rows.error().message);
     return table;
 }
 
