@@ -99,7 +99,6 @@ frmNagScreen2::frmNagScreen2(QWidget* parent)
     m_label1->setObjectName(QStringLiteral("Label1"));
     m_label1->setFont(platform::dialogFont(18));
     placeTwips(m_label1, 1080, 240, 4740, 435);
-    widenToText(m_label1);
 
     m_label2 = new QLabel(this);
     m_label2->setObjectName(QStringLiteral("Label2"));
@@ -146,6 +145,7 @@ frmNagScreen2::frmNagScreen2(QWidget* parent)
     connect(m_cmdSubmit, &QPushButton::clicked, this, &frmNagScreen2::cmdSubmit_Click);
 
     Form_Load();
+    fitLabelsToText(this);
     centreOnScreen(this);
 }
 
@@ -195,7 +195,6 @@ void frmNagScreen2::buildDownloadFrame()
     m_lblGoToHome->setFont(withStyle(platform::verdanaFont(9), true, true));
     setColours(m_lblGoToHome, QColor(255, 255, 0));
     placeTwips(m_lblGoToHome, 75, 4250, 3585, 210);
-    widenToText(m_lblGoToHome);
 }
 
 int frmNagScreen2::supportMessageNumber(quint32 seed)

@@ -2,6 +2,7 @@
 #include "MainWindowFixture.h"
 #include "platform/Twips.h"
 #include "startup/modHelp.h"
+#include "support/TextFit.h"
 #include "ui/extra/frmAbout.h"
 #include "ui/extra/frmNagScreen2.h"
 #include "ui/main/MDI.h"
@@ -60,6 +61,7 @@ private slots:
     void paneFollowsTheStartUpMaximizingOnly();
     void controlsMenusAndToolbar();
     void tabOrderFollowsTheTabIndexes();
+    void textsShowWhole();
     void enterPressesTheFocusedButton_data();
     void enterPressesTheFocusedButton();
     void f6MovesBetweenTheKeywordBoxAndThePage();
@@ -237,6 +239,18 @@ void MainWindowTest::f6MovesBetweenTheKeywordBoxAndThePage()
     // From the page, where Tab stays inside, F6 leads back to the box.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(m_fixture->txtKey()));
+}
+
+void MainWindowTest::textsShowWhole()
+{
+    // The keyword panel and the strips; the toolbar's advert strip is cut by its design.
+    m_fixture->services.connectionState->online = false; // the notice shows in the pane
+    MDI* mdi = m_fixture->start();
+    QVERIFY(QTest::qWaitForWindowExposed(mdi));
+    QStringList clipped;
+    for (const char* name : {"picLeft", "picTop", "picBottom", "frmMain"})
+        clipped += fakes::clippedTexts(mdi->findChild<QWidget*>(QString::fromLatin1(name)));
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
 }
 
 void MainWindowTest::tabOrderFollowsTheTabIndexes()

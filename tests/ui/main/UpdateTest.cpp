@@ -1,5 +1,6 @@
 #include "DictionaryFile.h"
 #include "MainWindowFixture.h"
+#include "support/TextFit.h"
 #include "ui/main/MDI.h"
 #include "ui/main/frmPB.h"
 
@@ -322,6 +323,8 @@ void UpdateTest::progressWindowCountsFiftyTicksThenCloses()
     pb.show();
     QVERIFY(QTest::qWaitForWindowExposed(&pb));
     QCOMPARE(pb.size(), QSize(395, 87));
+    const QStringList clipped = fakes::clippedTexts(&pb);
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
     QVERIFY(!cmdPB->isVisible());
     QVERIFY(pb.PB()->isVisible());
 
