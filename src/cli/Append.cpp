@@ -47,6 +47,14 @@ int append(Context& context, const Invocation& invocation)
     const jet::Result<CsvTable> csv = readCsv(csvPath);
     if (!csv)
         return context.fail(csv.error().message, kFileError);
+    // A table with a column rows cannot be appended to (calculated, complex, unreadable) is refused
+    // naming the column, whatever the file; Access 2007 and later files are never opened for writing.
+    if (auto reading = jet::Database::open(file, config::current().DatabasePassword)) {
+        if (auto table = reading.value()->table(tableName)) {
+            if (const jet::Result<void> appendable = table.value()->appendable(); !appendable)
+                return context.fail(appendable.error().message, kFileError);
+        }
+    }
     auto opened = jet::Database::open(file, config::current().DatabasePassword, jet::OpenMode::ReadWrite);
     if (!opened)
         return context.fail(opened.error().message, kFileError);

@@ -96,6 +96,8 @@ jet::Result<MergeOutcome> MergeUpdate(const QString& updatePath, const QString& 
             break;
         }
         const std::optional<std::string_view> link = update->FieldUtf8(updateLink);
+        if (update->EOF_())
+            break; // a Link that cannot be read is no null; the check below reports it
         if (link)
             matchKey = *link;
         if (links.contains(matchKey)) {
@@ -107,11 +109,18 @@ jet::Result<MergeOutcome> MergeUpdate(const QString& updatePath, const QString& 
             if (link)
                 linkText = QString::fromUtf8(link->data(), static_cast<qsizetype>(link->size()));
             const DictionaryRecord record{update->Field(keys), linkText, kMarker};
+            if (update->EOF_())
+                break; // nor is a Key that cannot be read
             if (const jet::Result<void> added = local->AddNew(record); !added) {
                 if (outcome.failed++ == 0)
                     outcome.failure = textOf(added.error());
                 continue;
             }
+        } else {
+            // A dry run reads the Key as the merge would, so that it meets the same errors.
+            update->FieldUtf8(keys);
+            if (update->EOF_())
+                break;
         }
         if (link)
             links.insert(matchKey);

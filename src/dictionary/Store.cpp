@@ -158,7 +158,9 @@ public:
         m_lastText.clear();
         const jet::Result<bool> present = m_cursor->appendText(static_cast<std::size_t>(index), m_lastText);
         if (!present) {
+            // A field that cannot be read is no null: like a damaged page, it ends the walk.
             noteError(fromEngine(present.error()));
+            m_onRow = false;
             return std::nullopt;
         }
         if (!present.value())
@@ -219,6 +221,21 @@ public:
     }
 
     QStringList fieldNames() const override { return m_fieldNames; }
+    QList<int> unreadableFields() const override
+    {
+        QList<int> out;
+        const std::vector<jet::Column>& columns = m_table->columns();
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            if (!columns[i].unreadable.empty())
+                out.append(static_cast<int>(i));
+        return out;
+    }
+    QString fieldType(int index) const override
+    {
+        if (index < 0 || index >= m_fieldNames.size())
+            return {};
+        return QString::fromStdString(m_table->columns()[static_cast<std::size_t>(index)].typeName);
+    }
     int fieldIndex(const QString& name) const override { return columnOf(name); }
 
     QString error() const override { return m_error; }
@@ -268,7 +285,7 @@ private:
     bool m_onAppendedRow = false; // the current row is the one AddNew appended last
     std::vector<std::optional<std::string>> m_appendedRow;
     std::vector<std::optional<std::string>> m_newRow;
-    bool m_onRow = false;
+    mutable bool m_onRow = false; // a field that cannot be read ends the walk
     mutable std::optional<qint64> m_count;
     mutable QHash<QString, int> m_columnByName;
     mutable QString m_error;

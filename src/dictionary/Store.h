@@ -58,7 +58,8 @@ public:
     // Whether the table has a field of that name (compared case-insensitively).
     virtual bool hasField(const QString& name) const = 0;
     // The current row's field, read by name; std::nullopt for a null field, a missing field, or
-    // no current row.
+    // no current row. A field the engine cannot read is not null: it ends the walk as a damaged
+    // page does (EOF_() turns true) and error() says why.
     virtual std::optional<QString> Field(const QString& name) const = 0;
     // Appends a row with these fields and saves it at once. The other fields of the table are null.
     // Afterwards the new row is the current one, and MoveNext from it reaches the end; a walk from
@@ -67,6 +68,10 @@ public:
 
     // The table's field names in their stored order.
     virtual QStringList fieldNames() const = 0;
+    // The positions in fieldNames() of the fields the engine cannot read (a type it does not know),
+    // and a field's type as messages name it ("text", "type 0x46").
+    virtual QList<int> unreadableFields() const = 0;
+    virtual QString fieldType(int index) const = 0;
     // The position in fieldNames() of the field of that name (compared case-insensitively), or -1.
     virtual int fieldIndex(const QString& name) const = 0;
     // The current row's field by its position in fieldNames().

@@ -2,6 +2,8 @@
 
 #include "config/Configuration.h"
 
+#include <fstream>
+
 namespace dictionary {
 void PrintTo(const DictionaryRecord& r, std::ostream* os)
 {
@@ -52,6 +54,17 @@ std::string makeDictionary(const std::string& path, jet::Version version,
     for (const auto& r : rows)
         table.push_back(asRow(r));
     return makeTable(path, version, password, "astro", {"Key", "Link", "Names"}, table);
+}
+
+void makeColumnUnreadable(const std::string& path, jet::Version version, int column)
+{
+    // The table's definition follows the catalogue's, on page 3; its column entries follow the header.
+    const bool jet3 = version == jet::Version::Jet3;
+    const std::size_t entry =
+        (jet3 ? 2048 : 4096) * 3 + (jet3 ? 43 : 63) + std::size_t(column) * (jet3 ? 18 : 25);
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(std::streamoff(entry));
+    file.put('\x46');
 }
 
 std::optional<std::vector<dictionary::DictionaryRecord>> readDictionary(const std::string& path)

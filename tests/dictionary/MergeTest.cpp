@@ -334,3 +334,46 @@ TEST(MergeDamage, AnUpdateDamagedPartWayHasNothingToUpdateAndAddsNothing)
     EXPECT_TRUE(outcome.reason.contains("update.dll")) << outcome.reason.toStdString();
     EXPECT_EQ(testsupport::readFile(local), before);
 }
+
+// A Key, Link or Names the engine cannot read is an error of the file it is in, never a null: the
+// update has nothing to update, a dictionary that cannot be read is not updated, and nothing is added.
+TEST(MergeUnreadable, AFieldThatCannotBeReadIsAnErrorNotANull)
+{
+    struct Case {
+        const char* name;
+        bool inUpdate;
+        int column; // 0 Key, 1 Link, 2 Names
+    } cases[] = {
+        {"update Key", true, 0},
+        {"update Link", true, 1},
+        {"update Names", true, 2},
+        {"dictionary Link", false, 1},
+    };
+    testfiles::usePassword(testfiles::kPassword);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::string update = folder.file("update.dll");
+        const std::string local = folder.file("local.dll");
+        ASSERT_EQ(testfiles::makeDictionary(update, jet::Version::Jet4, {row("Moon", L("u:moon"))}), "");
+        ASSERT_EQ(testfiles::makeDictionary(local, jet::Version::Jet4, {row("Sun", L("u:sun"))}), "");
+        testfiles::makeColumnUnreadable(c.inUpdate ? update : local, jet::Version::Jet4, c.column);
+        const std::string before = testsupport::readFile(local);
+        for (bool dryRun : {false, true}) {
+            const jet::Result<MergeOutcome> outcome =
+                MergeUpdate(QString::fromStdString(update), QString::fromStdString(local), dryRun);
+            std::string why;
+            if (c.inUpdate) {
+                ASSERT_TRUE(outcome.ok()) << outcome.error().message;
+                EXPECT_EQ(outcome->kind, Kind::NothingToUpdate);
+                EXPECT_EQ(outcome->added, 0);
+                why = outcome->reason.toStdString();
+            } else {
+                ASSERT_FALSE(outcome.ok()) << "a dictionary that cannot be read is an error";
+                why = outcome.error().message;
+            }
+            EXPECT_NE(why.find("0x46"), std::string::npos) << why;
+        }
+        EXPECT_EQ(testsupport::readFile(local), before);
+    }
+}

@@ -342,6 +342,32 @@ TEST(StoreFiles, FilesThatAreNoDictionaryAreRefusedNamingTheFile)
     }
 }
 
+TEST(StoreFiles, AFieldThatCannotBeReadEndsTheWalkWhereANullDoesNot)
+{
+    testfiles::usePassword(testfiles::kPassword);
+    TempFolder folder;
+    const std::string path = folder.file("astro.dll");
+    ASSERT_EQ(testfiles::makeDictionary(path, jet::Version::Jet4,
+                                        {{std::nullopt, QString("u:sun"), QString("astro")},
+                                         {QString("Moon"), QString("u:moon"), QString("astro")}}),
+              "");
+    testfiles::makeColumnUnreadable(path, jet::Version::Jet4, 1);
+    auto connection = dictionary::OpenConnection(QString::fromStdString(path));
+    ASSERT_TRUE(connection);
+    auto opened = dictionary::OpenRecordset(**connection, "select * from astro");
+    ASSERT_TRUE(opened);
+    dictionary::Recordset* rs = opened.value().get();
+    EXPECT_EQ(rs->Field("Key"), std::nullopt) << "a null Key";
+    EXPECT_FALSE(rs->EOF_());
+    EXPECT_TRUE(rs->error().isEmpty());
+    EXPECT_EQ(rs->Field("Link"), std::nullopt);
+    EXPECT_TRUE(rs->EOF_()) << "an unreadable Link ends the walk";
+    EXPECT_TRUE(rs->error().contains("column Link")) << rs->error().toStdString();
+    rs->MoveNext();
+    EXPECT_TRUE(rs->EOF_());
+    EXPECT_EQ(testfiles::readDictionary(path), std::nullopt);
+}
+
 TEST(StoreFiles, DictionaryPathIsTheConfiguredOne)
 {
     config::Configuration c = config::current();
