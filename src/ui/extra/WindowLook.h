@@ -2,6 +2,8 @@
 
 // Small helpers the auxiliary windows share for placing and colouring their controls.
 
+#include "config/Version.h"
+
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -13,7 +15,7 @@ namespace extra {
 
 // The caption of the program's windows: the main window, the progress window, About and the
 // closing screen.
-inline const QString kWindowCaption = QStringLiteral("Zorvik Astrology Dictionary v1.80");
+inline const QString kWindowCaption = QStringLiteral("Zorvik Astrology Dictionary v" ZORVIK_VERSION);
 
 // Places a control by its rectangle in twips, inside its parent.
 void placeTwips(QWidget* control, double left, double top, double width, double height);

@@ -50,8 +50,8 @@ frmAbout::frmAbout(QWidget* parent)
     placeTwips(m_picture1, 240, 90, 510, 510);
     m_picture1->setPixmap(platform::programIcon().pixmap(m_picture1->size()));
 
-    m_label2 = whiteLabel(this, "Label2", QStringLiteral("Zorvik Astrology Dictionary v1.80"),
-                          withStyle(platform::verdanaFont(9.75), true), false);
+    m_label2 =
+        whiteLabel(this, "Label2", kWindowCaption, withStyle(platform::verdanaFont(9.75), true), false);
     placeTwips(m_label2, 1080, 90, 3285, 240);
 
     m_label1 = whiteLabel(this, "Label1", kDescription, platform::verdanaFont(8.25), true);

@@ -13,6 +13,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using mainwindow::frmPB;
 using mainwindow::MDI;
@@ -97,6 +101,8 @@ private slots:
     void rowsTheDictionaryCannotHoldAreCounted_data();
     void rowsTheDictionaryCannotHoldAreCounted();
     void missingDictionaryIsReportedNotSuccess();
+    void aDictionaryAnotherProgramUpdatesIsAFailedUpdate();
+    void aFifoAsTheDictionaryNeitherHangsNorIsUpdated();
     void progressWindowCountsFiftyTicksThenCloses();
     void closeBoxEndsTheWaitAndTheNextStartsEmpty();
     void progressWindowClosesByItself();
@@ -171,6 +177,7 @@ void UpdateTest::nothingToUpdate_data()
     QTest::newRow("not a database") << "text";
     QTest::newRow("another password") << "password";
     QTest::newRow("a file that is gone") << "gone";
+    QTest::newRow("a FIFO nobody writes") << "fifo";
 }
 
 void UpdateTest::nothingToUpdate()
@@ -189,6 +196,8 @@ void UpdateTest::nothingToUpdate()
             QFile text(file);
             QVERIFY(text.open(QIODevice::WriteOnly));
             text.write("Key,Link,Names\r\nMoon,/Moon,astro\r\n");
+        } else if (kind == QStringLiteral("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
         }
     }
     m_fixture->lstKeys()->setFocus();
@@ -310,6 +319,54 @@ void UpdateTest::missingDictionaryIsReportedNotSuccess()
     QVERIFY(shown[0].text.startsWith(QStringLiteral("The Astrology Dictionary could not be updated\r")));
     QCOMPARE(shown[0].icon, platform::MessageBox::Icon::Critical);
     QVERIFY(!QFile::exists(m_fixture->dictionaryPath()));
+}
+
+void UpdateTest::aDictionaryAnotherProgramUpdatesIsAFailedUpdate()
+{
+    MDI* mdi = start();
+    QVERIFY(mdi);
+    ProgressDriver driver(*m_fixture->services.messageBox);
+    // Another writer holds the dictionary's lock for longer than an update waits.
+    const QByteArray path = QFile::encodeName(m_fixture->dictionaryPath());
+    const int held = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(held >= 0);
+    QCOMPARE(::flock(held, LOCK_EX), 0);
+    QFile before(m_fixture->dictionaryPath());
+    QVERIFY(before.open(QIODevice::ReadOnly));
+    const QByteArray original = before.readAll();
+    update(updateFile({row("Moon", "/Moon")}));
+    ::close(held);
+    QCOMPARE(driver.shown, 0);
+    const auto& shown = m_fixture->services.messageBox->shown;
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text, QStringLiteral("The Astrology Dictionary could not be updated\r") +
+                                m_fixture->dictionaryPath() +
+                                QStringLiteral(" is being updated by another program"));
+    QCOMPARE(shown[0].icon, platform::MessageBox::Icon::Critical);
+    QFile after(m_fixture->dictionaryPath());
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), original);
+}
+
+void UpdateTest::aFifoAsTheDictionaryNeitherHangsNorIsUpdated()
+{
+    QCOMPARE(::mkfifo(QFile::encodeName(m_fixture->dictionaryPath()).constData(), 0600), 0);
+    MDI* mdi = m_fixture->start();
+    QVERIFY(mdi);
+    QVERIFY(m_fixture->listed().isEmpty());
+    // Said once at start: the dictionary could not be opened.
+    QCOMPARE(m_fixture->services.messageBox->shown.size(), 1);
+    QVERIFY(m_fixture->services.messageBox->shown[0].text.startsWith(
+        QStringLiteral("The Astrology Dictionary could not be opened\r") + m_fixture->dictionaryPath()));
+    m_fixture->services.messageBox->shown.clear();
+    ProgressDriver driver(*m_fixture->services.messageBox);
+    update(updateFile({row("Moon", "/Moon")}));
+    QCOMPARE(driver.shown, 0);
+    const auto& shown = m_fixture->services.messageBox->shown;
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text, QStringLiteral("The Astrology Dictionary could not be updated\r") +
+                                m_fixture->dictionaryPath() +
+                                QStringLiteral(": is a FIFO (named pipe), not a regular file"));
 }
 
 void UpdateTest::progressWindowCountsFiftyTicksThenCloses()
