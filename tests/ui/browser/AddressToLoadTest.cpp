@@ -62,7 +62,10 @@ INSTANTIATE_TEST_SUITE_P(
         AddressCase{"Localhost", "localhost", "http://localhost"},
         AddressCase{"LocalhostWithPort", "localhost:8080/x", "http://localhost:8080/x"},
         AddressCase{"Ipv6", "[::1]:8080/x", "http://[::1]:8080/x"},
-        AddressCase{"InternationalName", "b\xC3\xBC" "cher.example/a", "http://xn--bcher-kva.example/a"},
+        AddressCase{"InternationalName",
+                    "b\xC3\xBC"
+                    "cher.example/a",
+                    "http://xn--bcher-kva.example/a"},
         AddressCase{"NumberIsATerm", "1.5", "https://search.test/search?q=1.5"},
         AddressCase{"AbbreviationIsATerm", "e.g", "https://search.test/search?q=e.g"},
         AddressCase{"FiveNumbersAreATerm", "1.2.3.4.5", "https://search.test/search?q=1.2.3.4.5"},
