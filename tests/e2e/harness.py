@@ -132,6 +132,10 @@ class Display:
             self.proc.wait(10)
 
 
+class _Quit(Exception):
+    """The window manager ended before it managed the display."""
+
+
 class WindowManager:
     """Debian's openbox on a display, with its built-in settings: it maximizes, stacks and focuses
     windows as a desktop does, late and in steps of its own."""
@@ -140,15 +144,26 @@ class WindowManager:
         env = {k: v for k, v in os.environ.items() if k not in ("DBUS_SESSION_BUS_ADDRESS", "SESSION_MANAGER")}
         env.update(DISPLAY=display.name, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"))
         self.env = env
-        self.proc = subprocess.Popen(
-            ["openbox", "--sm-disable", "--config-file", os.path.join(home, "no-rc.xml")],
-            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True,
-        )
-        wait_until(self._running, 20, what="openbox to manage the display")
+        self.log_path = os.path.join(home, "openbox.log")
+        # On a busy machine openbox has been seen to quit at once now and then; it is started
+        # again, and what it said is kept for the failure message.
+        for attempt in range(3):
+            with open(self.log_path, "ab") as log:
+                self.proc = subprocess.Popen(
+                    ["openbox", "--sm-disable", "--config-file", os.path.join(home, "no-rc.xml")],
+                    env=env, stdout=log, stderr=log, start_new_session=True,
+                )
+            try:
+                wait_until(self._running, 20, what="openbox to manage the display")
+                return
+            except _Quit:
+                if attempt == 2:
+                    with open(self.log_path, errors="replace") as log:
+                        raise RuntimeError(f"openbox did not start (exit {self.proc.returncode}): {log.read()}")
 
     def _running(self):
         if self.proc.poll() is not None:
-            raise RuntimeError("openbox did not start")
+            raise _Quit()
         out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env, capture_output=True,
                              text=True, timeout=30).stdout
         return "window id" in out
