@@ -1,6 +1,7 @@
 # Installed layout:
-#   <prefix>/lib/zorvik-astrology-dictionary/   the executables, astrology.dll and (a link to) the
-#                                               INI file, side by side as the program expects them
+#   <prefix>/lib/zorvik-astrology-dictionary/   the executables, astrology.dll, (a link to) the INI
+#                                               file and the start and help pages, side by side as
+#                                               the program expects them
 #   /etc/zorvik-astrology-dictionary/           the INI file (<prefix>/etc/... for a prefix not /usr)
 #   <prefix>/bin/                               launchers: links to the executables
 #   <prefix>/share/applications, share/icons    the desktop entry and the icon
@@ -13,7 +14,8 @@ set(ZORVIK_INSTALL_APPDIR ${CMAKE_INSTALL_LIBDIR}/${ZORVIK_PACKAGE_NAME})
 set(ZORVIK_INSTALL_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/${ZORVIK_PACKAGE_NAME})
 
 install(TARGETS ZorvikFreeAstrologyDictionary zorvik-dict RUNTIME DESTINATION ${ZORVIK_INSTALL_APPDIR})
-install(FILES ${ZORVIK_APP_DIR}/astrology.dll DESTINATION ${ZORVIK_INSTALL_APPDIR})
+install(FILES ${ZORVIK_APP_DIR}/astrology.dll ${ZORVIK_APP_DIR}/start.html ${ZORVIK_APP_DIR}/help.html
+        DESTINATION ${ZORVIK_INSTALL_APPDIR})
 # The shipped configuration is the system's: in /etc/zorvik-astrology-dictionary (<prefix>/etc/...
 # under another prefix than /usr), where the package keeps an administrator's changes through
 # upgrades, and linked beside the executables, where the program looks for it.
