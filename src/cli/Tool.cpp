@@ -2,6 +2,8 @@
 
 #include "cli/Input.h"
 #include "config/Configuration.h"
+#include "dictionary/DictionaryLocation.h"
+#include "dictionary/Store.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -28,12 +30,21 @@ bool isCommonOption(const std::string& name)
                        [&](const Option& o) { return o.name == name; });
 }
 
-// Whether a text the user gave can be shown back: a password is never echoed, so only a plain
-// lower-case word (a mistyped command or choice) is.
-bool looksLikeAWord(const std::string& text)
+// The command a command line names: its first word that is neither an option nor an option's
+// value. Empty when there is none.
+std::string commandNamed(const std::vector<std::string>& args)
 {
-    return !text.empty() && text.size() <= 16 &&
-           std::all_of(text.begin(), text.end(), [](char c) { return (c >= 'a' && c <= 'z') || c == '-'; });
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--")
+            return i + 1 < args.size() ? args[i + 1] : std::string();
+        if (arg.size() < 2 || arg[0] != '-')
+            return arg;
+        const Option* option = knownOption(arg);
+        if (option && !option->value.empty())
+            ++i; // its value follows
+    }
+    return {};
 }
 
 // An unknown option as the usage error shows it: a short option without what is glued to it
@@ -46,6 +57,12 @@ std::string shownOption(const std::string& name)
 }
 
 } // namespace
+
+bool looksLikeAWord(const std::string& text)
+{
+    return !text.empty() && text.size() <= 16 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return (c >= 'a' && c <= 'z') || c == '-'; });
+}
 
 int Tool::usageError(const std::string& problem)
 {
@@ -91,7 +108,20 @@ int Tool::run(const std::vector<std::string>& args)
             continue;
         }
         if (arg == "-h" || arg == "--help") {
-            m_out << usage();
+            // The help of the command named, wherever the option stands, or the whole usage.
+            const std::string named = commandNamed(args);
+            if (named.empty()) {
+                m_out << usage();
+                return kSuccess;
+            }
+            const Command* command = findCommand(named);
+            if (!command)
+                return usageError(looksLikeAWord(named) ? "unknown command " + named : "unknown command");
+            m_out << commandHelp(*command);
+            return kSuccess;
+        }
+        if (arg == "--version") {
+            m_out << versionText();
             return kSuccess;
         }
         std::string name = arg;
@@ -143,6 +173,18 @@ int Tool::run(const std::vector<std::string>& args)
 
     if (const jet::Result<void> applied = applyPassword(invocation.value("--password-file")); !applied)
         return m_context.fail(applied.error().message, kFileError);
+    if (command->leavesOutFile(invocation.arguments.size())) {
+        // The window's dictionary, brought up to date with a newer installed one first, as the
+        // window's start does; a dry run writes nothing, that included.
+        if (!invocation.has("--dry-run")) {
+            if (const jet::Result<dictionary::UpgradeOutcome> upgrade = dictionary::UpgradeUserDictionary();
+                !upgrade)
+                m_context.note("the installed dictionary's new rows were not taken: " +
+                               upgrade.error().message);
+        }
+        invocation.arguments.insert(invocation.arguments.begin(), utf8(dictionary::DictionaryPath()));
+        invocation.configuredDictionary = true;
+    }
 
     const int status = command->handler(m_context, invocation);
     m_out.flush();

@@ -27,10 +27,11 @@ QString textOf(const jet::Error& error)
     return QString::fromStdString(error.message);
 }
 
-} // namespace
+enum class Write { Commit, DryRun, Whole };
 
-jet::Result<MergeOutcome> MergeUpdate(const QString& updatePath, const QString& dictionaryPath, bool dryRun)
+jet::Result<MergeOutcome> merge(const QString& updatePath, const QString& dictionaryPath, Write write)
 {
+    const bool dryRun = write == Write::DryRun;
     jet::Result<std::unique_ptr<Connection>> updateConnection = OpenConnection(updatePath);
     if (!updateConnection)
         return nothingToUpdate(textOf(updateConnection.error()));
@@ -134,11 +135,28 @@ jet::Result<MergeOutcome> MergeUpdate(const QString& updatePath, const QString& 
         localConnection->rollback();
         return nothingToUpdate(update->error());
     }
+    if (write == Write::Whole && (outcome.kind == MergeOutcome::Kind::WrongFile || outcome.failed > 0)) {
+        localConnection->rollback();
+        outcome.added = 0;
+        return outcome;
+    }
     if (!dryRun && outcome.added > 0) {
         if (const jet::Result<void> committed = localConnection->commit(); !committed)
             return committed.error();
     }
     return outcome;
+}
+
+} // namespace
+
+jet::Result<MergeOutcome> MergeUpdate(const QString& updatePath, const QString& dictionaryPath, bool dryRun)
+{
+    return merge(updatePath, dictionaryPath, dryRun ? Write::DryRun : Write::Commit);
+}
+
+jet::Result<MergeOutcome> MergeWholeUpdate(const QString& updatePath, const QString& dictionaryPath)
+{
+    return merge(updatePath, dictionaryPath, Write::Whole);
 }
 
 } // namespace dictionary

@@ -38,4 +38,9 @@ inline const QString kUpdatedMessage =
 jet::Result<MergeOutcome> MergeUpdate(const QString& updatePath, const QString& dictionaryPath,
                                       bool dryRun = false);
 
+// As MergeUpdate, but all or nothing: the rows are committed only when the update is read to its
+// end without a wrong-file stop and the dictionary takes every new row. Otherwise the dictionary
+// stays as it was and added is 0 (kind and failed still say why).
+jet::Result<MergeOutcome> MergeWholeUpdate(const QString& updatePath, const QString& dictionaryPath);
+
 } // namespace dictionary

@@ -1,5 +1,6 @@
 #include "DictionaryFile.h"
 #include "MainWindowFixture.h"
+#include "support/TextFit.h"
 #include "ui/main/MDI.h"
 #include "ui/main/frmPB.h"
 
@@ -97,6 +98,8 @@ private slots:
     void addsNewLinksThenTheEmptiedBoxListsThem();
     void nothingNewStillShowsTheProgress();
     void wrongFileStopsAfterTheRowsBeforeIt();
+    void rowsTheDictionaryCannotHoldAreCounted_data();
+    void rowsTheDictionaryCannotHoldAreCounted();
     void missingDictionaryIsReportedNotSuccess();
     void aDictionaryAnotherProgramUpdatesIsAFailedUpdate();
     void aFifoAsTheDictionaryNeitherHangsNorIsUpdated();
@@ -266,10 +269,48 @@ void UpdateTest::wrongFileStopsAfterTheRowsBeforeIt()
     QCOMPARE(keysAfterEmptyingTheBox(), QStringList({"Aries", "Mars", "Sun", "Moon"}));
 }
 
+void UpdateTest::rowsTheDictionaryCannotHoldAreCounted_data()
+{
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QString>("secondLine"); // the start of the line after the success message
+    QTest::addColumn<QStringList>("added");
+    QTest::newRow("every row fits") << QStringList{"Moon", "Sun"} << QString() << QStringList{"Moon", "Sun"};
+    QTest::newRow("one Cyrillic key")
+        << QStringList{"Moon", "Луна"} << "1 row of the update could not be added: " << QStringList{"Moon"};
+    QTest::newRow("two keys of other scripts")
+        << QStringList{"☉", "Sun", "Луна"}
+        << "2 rows of the update could not be added; the first: " << QStringList{"Sun"};
+}
+
+void UpdateTest::rowsTheDictionaryCannotHoldAreCounted()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(QString, secondLine);
+    QFETCH(QStringList, added);
+    // A Jet 3 dictionary holds Windows-1252 text only.
+    QCOMPARE(testing::makeJet3DictionaryFile(m_fixture->dictionaryPath(), kLocal), QString());
+    QVERIFY(m_fixture->start());
+    ProgressDriver driver(*m_fixture->services.messageBox);
+    update(updateFile(testing::entriesFor(keys)));
+
+    QCOMPARE(driver.shown, 1);
+    const QStringList texts = m_fixture->services.messageBox->texts();
+    QCOMPARE(texts.size(), 1);
+    if (secondLine.isEmpty()) {
+        QCOMPARE(texts[0], kUpdated);
+    } else {
+        QVERIFY2(texts[0].startsWith(kUpdated + QLatin1Char('\r') + secondLine), qPrintable(texts[0]));
+        QVERIFY2(texts[0].size() > kUpdated.size() + 1 + secondLine.size(), "no reason given");
+        QVERIFY(!texts[0].mid(kUpdated.size() + 1).contains(QLatin1Char('\r')));
+    }
+    QCOMPARE(keysAfterEmptyingTheBox(), QStringList({"Aries", "Mars"}) + added);
+}
+
 void UpdateTest::missingDictionaryIsReportedNotSuccess()
 {
-    MDI* mdi = m_fixture->start(); // no dictionary file
+    MDI* mdi = m_fixture->startWithoutDictionary();
     QVERIFY(mdi);
+    m_fixture->services.messageBox->shown.clear(); // the dictionary could not be opened
     ProgressDriver driver(*m_fixture->services.messageBox);
     update(updateFile({row("Moon", "/Moon")}));
     QCOMPARE(driver.shown, 0);
@@ -313,6 +354,11 @@ void UpdateTest::aFifoAsTheDictionaryNeitherHangsNorIsUpdated()
     MDI* mdi = m_fixture->start();
     QVERIFY(mdi);
     QVERIFY(m_fixture->listed().isEmpty());
+    // Said once at start: the dictionary could not be opened.
+    QCOMPARE(m_fixture->services.messageBox->shown.size(), 1);
+    QVERIFY(m_fixture->services.messageBox->shown[0].text.startsWith(
+        QStringLiteral("The Astrology Dictionary could not be opened\r") + m_fixture->dictionaryPath()));
+    m_fixture->services.messageBox->shown.clear();
     ProgressDriver driver(*m_fixture->services.messageBox);
     update(updateFile({row("Moon", "/Moon")}));
     QCOMPARE(driver.shown, 0);
@@ -334,6 +380,8 @@ void UpdateTest::progressWindowCountsFiftyTicksThenCloses()
     pb.show();
     QVERIFY(QTest::qWaitForWindowExposed(&pb));
     QCOMPARE(pb.size(), QSize(395, 87));
+    const QStringList clipped = fakes::clippedTexts(&pb);
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
     QVERIFY(!cmdPB->isVisible());
     QVERIFY(pb.PB()->isVisible());
 
