@@ -74,6 +74,8 @@ jet::Result<std::string> readPasswordLine(const std::string& path)
     std::string line;
     char buffer[512];
     bool ended = false;
+    // A named pipe opened before its writer reads as ended; its writer gets the same second.
+    bool waitedForWriter = !S_ISFIFO(st.st_mode);
     while (!ended && line.size() <= kMaxPasswordLine) {
         const std::size_t want = std::min(sizeof buffer, kMaxPasswordLine + 1 - line.size());
         const ssize_t n = ::read(fd, buffer, want);
@@ -83,11 +85,13 @@ jet::Result<std::string> readPasswordLine(const std::string& path)
             ended = end != buffer + n;
             continue;
         }
-        if (n == 0)
+        if (n == 0 && (waitedForWriter || !line.empty()))
             break; // the end of the file or pipe
-        if (errno == EINTR)
+        if (n == 0)
+            waitedForWriter = true;
+        else if (errno == EINTR)
             continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK)
+        else if (errno != EAGAIN && errno != EWOULDBLOCK)
             return jet::Error{path + ": " + std::strerror(errno)};
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());

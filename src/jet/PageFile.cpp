@@ -8,8 +8,10 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <random>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -125,14 +127,22 @@ Result<int> openRegular(const std::string& shown, const std::string& path, struc
     return fd;
 }
 
+const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+const std::size_t kUniqueLetters = 6;
+
+// The working copies of target are named ".NAME." and six letters, beside it.
+std::string workingCopyPrefix(const std::string& target)
+{
+    return "." + baseName(target) + ".";
+}
+
 // A new file of a name no other has, created with mode (less the umask).
 int createUnique(const std::string& prefix, mode_t mode, std::string& path)
 {
-    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     static thread_local std::mt19937 random{std::random_device{}()};
     for (int attempt = 0; attempt < 100; ++attempt) {
         path = prefix;
-        for (int i = 0; i < 6; ++i)
+        for (std::size_t i = 0; i < kUniqueLetters; ++i)
             path += kLetters[random() % (sizeof kLetters - 1)];
         int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST)
@@ -140,6 +150,25 @@ int createUnique(const std::string& prefix, mode_t mode, std::string& path)
     }
     errno = EEXIST;
     return -1;
+}
+
+// A writer killed during its commit leaves its working copy, as large as the file, beside it. Only
+// the holder of the lock writes one, so the one holding it now may remove any that is found.
+void removeLeftWorkingCopies(const std::string& target)
+{
+    const std::string folder = folderOf(target);
+    const std::string prefix = workingCopyPrefix(target);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() != prefix.size() + kUniqueLetters || name.substr(0, prefix.size()) != prefix ||
+            name.find_first_not_of(kLetters, prefix.size()) != std::string_view::npos)
+            continue;
+        ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
 }
 
 void syncFolder(const std::string& folder)
@@ -164,22 +193,28 @@ PageFile::~PageFile()
     }
 }
 
-Result<std::unique_ptr<PageFile>> PageFile::open(const std::string& path)
+std::unique_ptr<PageFile> PageFile::opened(const std::string& path, const std::string& target, int fd,
+                                           const struct stat& st)
 {
-    struct stat st {};
-    auto fd = openRegular(path, path, st);
-    if (!fd)
-        return fd.error();
     std::unique_ptr<PageFile> file(new PageFile);
     file->m_path = path;
-    file->m_target = path;
-    file->m_fd = *fd;
+    file->m_target = target;
+    file->m_fd = fd;
     file->m_size = std::uint64_t(st.st_size);
     file->m_device = st.st_dev;
     file->m_inode = st.st_ino;
     file->m_fileSize = st.st_size;
     file->m_mtimeNs = mtimeNs(st);
     return file;
+}
+
+Result<std::unique_ptr<PageFile>> PageFile::open(const std::string& path)
+{
+    struct stat st {};
+    auto fd = openRegular(path, path, st);
+    if (!fd)
+        return fd.error();
+    return opened(path, path, *fd, st);
 }
 
 Result<std::unique_ptr<PageFile>> PageFile::openForWriting(const std::string& path,
@@ -225,16 +260,8 @@ Result<std::unique_ptr<PageFile>> PageFile::openForWriting(const std::string& pa
                           "was written");
         if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
             return refuse("the file is read-only; nothing was written");
-        std::unique_ptr<PageFile> file(new PageFile);
-        file->m_path = path;
-        file->m_target = target;
-        file->m_fd = *fd;
-        file->m_size = std::uint64_t(st.st_size);
-        file->m_device = st.st_dev;
-        file->m_inode = st.st_ino;
-        file->m_fileSize = st.st_size;
-        file->m_mtimeNs = mtimeNs(st);
-        return file;
+        removeLeftWorkingCopies(target);
+        return opened(path, target, *fd, st);
     }
 }
 
@@ -344,7 +371,7 @@ Result<PageFile::WorkingCopy> PageFile::startWorkingCopy(const std::string& targ
     }
     std::string folder = folderOf(target);
     WorkingCopy copy;
-    copy.fd = createUnique(folder + "/." + baseName(target) + ".", createMode, copy.path);
+    copy.fd = createUnique(folder + "/" + workingCopyPrefix(target), createMode, copy.path);
     if (copy.fd < 0)
         return Error{m_path + ": cannot write a working copy in " + folder + ": " + systemError(errno)};
     return copy;

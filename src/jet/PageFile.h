@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unordered_map>
 #include <vector>
@@ -65,6 +66,8 @@ public:
 
 private:
     PageFile() = default;
+    static std::unique_ptr<PageFile> opened(const std::string& path, const std::string& target, int fd,
+                                            const struct stat& st);
     // A working copy beside target, open for reading and writing, holding every page.
     struct WorkingCopy {
         int fd = -1;

@@ -6,9 +6,13 @@
 #include "support/TempFolder.h"
 
 #include <algorithm>
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using testsupport::ProcessResult;
 using testsupport::TempFolder;
@@ -309,6 +313,25 @@ TEST_F(Tool, PasswordsComeFromAFileOrTheEnvironmentAndAreNeverShown)
     const ProcessResult piped =
         tool({"--password-file", "/dev/stdin", "lookup", path, "sun"}, {{}, {}, false, kPassword + "\n"});
     EXPECT_EQ(piped.status, 0) << piped.err;
+    // So does a named pipe whose writer comes a moment after the tool has opened it.
+    const std::string fifo = m_folder.file("password.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        int fd = -1;
+        while ((fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) < 0 &&
+               std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (fd >= 0) {
+            const std::string line = kPassword + "\n";
+            EXPECT_EQ(::write(fd, line.data(), line.size()), ssize_t(line.size()));
+            ::close(fd);
+        }
+    });
+    const ProcessResult fromFifo = tool({"lookup", path, "sun", "--password-file", fifo});
+    writer.join();
+    EXPECT_EQ(fromFifo.status, 0) << fromFifo.err;
 
     m_ini = m_folder.write("right.ini", "DatabasePassword=" + kPassword + "\n");
     const ProcessResult wrong = tool({"export", path, "--password-file", wrongFile});
