@@ -215,7 +215,7 @@ Result<void> createDatabase(const std::string& path, Version version, const std:
         for (std::uint32_t& p : pages)
             p = file->allocate();
         if (table.indexedColumn >= 0) {
-            if (!t.rows.empty())
+            if (!t.rows.empty() || t.rowSource)
                 return Error{path + ": table " + t.name + " has an index, so rows cannot be stored in it"};
             if (auto done = addMap(table.indexUsedPages); !done)
                 return done;
@@ -261,7 +261,7 @@ Result<void> createDatabase(const std::string& path, Version version, const std:
             return done;
 
     for (std::size_t i = 0; i < tables.size(); ++i) {
-        if (tables[i].rows.empty())
+        if (tables[i].rows.empty() && !tables[i].rowSource)
             continue;
         auto def = TableDef::read(ctx, tablePages[i], tables[i].name);
         if (!def)
@@ -269,9 +269,31 @@ Result<void> createDatabase(const std::string& path, Version version, const std:
         auto rows = TableWriter::open(ctx, *def, tables[i].name);
         if (!rows)
             return rows.error();
-        for (const auto& row : tables[i].rows)
+        // Every few thousand rows the pages written so far leave memory for the working copy.
+        constexpr std::size_t kRowsBetweenSpills = 4096;
+        std::size_t appended = 0;
+        const auto add = [&](const std::vector<std::optional<std::string>>& row) -> Result<void> {
             if (auto done = (*rows)->append(row); !done)
                 return done;
+            if (++appended % kRowsBetweenSpills == 0)
+                return file->spill();
+            return {};
+        };
+        for (const auto& row : tables[i].rows)
+            if (auto done = add(row); !done)
+                return done;
+        if (tables[i].rowSource) {
+            std::vector<std::optional<std::string>> row;
+            for (;;) {
+                Result<bool> more = tables[i].rowSource(row);
+                if (!more)
+                    return more.error();
+                if (!more.value())
+                    break;
+                if (auto done = add(row); !done)
+                    return done;
+            }
+        }
     }
     return file->commitNew();
 }
