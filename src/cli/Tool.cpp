@@ -29,7 +29,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: zorvik-dict COMMAND [ARGUMENTS] [--password-file PATH]\n"
     "\n"
-    "  info FILE                      format, page size, code page, password set, tables and rows\n"
+    "  info FILE                      format, page size, code page, password set, tables, rows, indexes\n"
     "  tables FILE                    the user tables, one a line\n"
     "  export FILE [TABLE]            TABLE (default astro) as CSV on standard output\n"
     "  create FILE [--format jet4|jet3] [--from CSV]\n"
@@ -52,6 +52,34 @@ const std::vector<jet::ColumnSpec> kDictionaryColumns = {
 std::string utf8(const QString& text)
 {
     return text.toStdString();
+}
+
+// "index Key (Key, Date descending): unique, ignore nulls"
+std::string indexLine(const jet::IndexInfo& index)
+{
+    std::string line = "index " + index.name + " (";
+    for (std::size_t i = 0; i < index.columns.size(); ++i) {
+        if (i > 0)
+            line += ", ";
+        line += index.columns[i].column;
+        if (!index.columns[i].ascending)
+            line += " descending";
+    }
+    line += ")";
+    std::vector<const char*> traits;
+    if (index.primaryKey)
+        traits.push_back("primary key");
+    if (index.foreignKey)
+        traits.push_back("foreign key");
+    if (index.unique)
+        traits.push_back("unique");
+    if (index.required)
+        traits.push_back("required");
+    if (index.ignoreNulls)
+        traits.push_back("ignore nulls");
+    for (std::size_t i = 0; i < traits.size(); ++i)
+        line += std::string(i == 0 ? ": " : ", ") + traits[i];
+    return line;
 }
 
 QString qpath(const std::string& path)
@@ -391,6 +419,8 @@ int Tool::info(const std::string& file)
             return kFileError;
         }
         text << "  " << name << ": " << rows << (rows == 1 ? " row" : " rows") << '\n';
+        for (const jet::IndexInfo& index : table.value()->indexes())
+            text << "    " << indexLine(index) << '\n';
     }
     m_out << text.str();
     return kSuccess;

@@ -225,8 +225,12 @@ Result<void> createDatabase(const std::string& path, Version version, const std:
         if (table.indexedColumn >= 0) {
             if (!t.rows.empty())
                 return Error{path + ": table " + t.name + " has an index, so rows cannot be stored in it"};
-            table.indexUsedPages = addLooseRow(*file, f, mapPage, emptyInlineMap(f));
             table.indexRoot = file->allocate();
+            // The index owns its root page, as its usage map records.
+            std::string map = emptyInlineMap(f);
+            put32(reinterpret_cast<std::uint8_t*>(map.data()) + 1, table.indexRoot);
+            map[5] = 0x01;
+            table.indexUsedPages = addLooseRow(*file, f, mapPage, map);
             std::uint8_t* leaf = file->writable(table.indexRoot);
             std::size_t firstEntry = f.version == Version::Jet3 ? 0xF8 : 0x1E0;
             leaf[0] = 0x04;

@@ -81,6 +81,21 @@ private:
 
 class Database;
 
+// One index of a table, as the table definition names it.
+struct IndexInfo {
+    struct Part {
+        std::string column;
+        bool ascending = true;
+    };
+    std::string name;
+    std::vector<Part> columns;
+    bool primaryKey = false;
+    bool foreignKey = false;
+    bool unique = false;
+    bool ignoreNulls = false;
+    bool required = false;
+};
+
 // A user table of an open database. Owned by its Database.
 class Table {
 public:
@@ -92,6 +107,8 @@ public:
     virtual std::optional<std::size_t> columnIndex(std::string_view name) const = 0;
     // The row count kept in the table definition.
     virtual std::uint64_t rowCount() const = 0;
+    // The table's logical indexes in definition order.
+    virtual std::vector<IndexInfo> indexes() const = 0;
 
     // Walks the rows in storage order: pages in usage-map order, rows in each page's row-offset
     // order, deleted rows skipped, overflow rows followed.

@@ -64,14 +64,18 @@ public:
     std::size_t realIndexEntrySize = 12;
     std::size_t realIndexDefSize = 52;
     std::size_t logicalIndexSize = 28;
+    std::size_t realIndexColumnsAt = 4; // in a physical index definition: its column entries
+    std::size_t realIndexFlagsAt = 46;  // and its flags byte
+    std::size_t logicalIndexAt = 4;     // in a logical index definition: its number
 
     // Column entry of the table definition.
     std::size_t columnEntrySize = 25;
     std::size_t colNumber = 5;
     std::size_t colVarIndex = 7;
     std::size_t colRowNumber = 9;
-    std::size_t colSortOrder = 11; // text columns
-    std::size_t colPrecision = 11; // numeric columns
+    std::size_t colSortOrder = 11;   // text columns
+    std::size_t colSortVersion = 14; // of the text sort order; 0 when absent
+    std::size_t colPrecision = 11;   // numeric columns
     std::size_t colScale = 12;
     std::size_t colCodePage = 0; // Jet 3 text columns only; 0 when absent
     std::size_t colFlags = 15;

@@ -34,6 +34,7 @@ public:
         return std::nullopt;
     }
     std::uint64_t rowCount() const override { return m_def.numRows; }
+    std::vector<IndexInfo> indexes() const override;
     std::unique_ptr<Cursor> rows() override;
     Result<void> append(const std::vector<std::optional<std::string>>& row) override;
 
@@ -120,6 +121,27 @@ JetTable::JetTable(JetDatabase& db, std::string name, TableDef def)
 {
     for (const ColumnDef& c : m_def.columns)
         m_columns.push_back(c.column);
+}
+
+std::vector<IndexInfo> JetTable::indexes() const
+{
+    std::vector<IndexInfo> out;
+    for (const LogicalIndex& l : m_def.indexes.logical) {
+        const PhysicalIndex& p = m_def.indexes.physical[l.physical];
+        IndexInfo info;
+        info.name = l.name;
+        for (const IndexColumn& c : p.columns)
+            for (const ColumnDef& d : m_def.columns)
+                if (unsigned(d.column.number) == c.columnNumber)
+                    info.columns.push_back({d.column.name, c.ascending});
+        info.primaryKey = l.kind == IndexKind::PrimaryKey;
+        info.foreignKey = l.kind == IndexKind::ForeignKey;
+        info.unique = p.unique();
+        info.ignoreNulls = p.ignoreNulls();
+        info.required = p.required();
+        out.push_back(std::move(info));
+    }
+    return out;
 }
 
 std::unique_ptr<Table::Cursor> JetTable::rows()

@@ -137,8 +137,13 @@ Result<TableDef> TableDef::read(const FileContext& ctx, std::uint32_t first, con
             c.precision = e[f.colPrecision];
             c.scale = e[f.colScale];
         }
-        if (f.colCodePage != 0 && c.column.type == ColumnType::Text)
-            c.codePage = get16(e + f.colCodePage);
+        if (c.column.type == ColumnType::Text || c.column.type == ColumnType::Memo) {
+            if (f.colCodePage != 0)
+                c.codePage = get16(e + f.colCodePage);
+            c.sortOrder = get16(e + f.colSortOrder);
+            if (f.colSortVersion != 0)
+                c.sortVersion = e[f.colSortVersion];
+        }
         def.columns.push_back(c);
     }
     pos += std::size_t(def.numCols) * f.columnEntrySize;
@@ -152,6 +157,12 @@ Result<TableDef> TableDef::read(const FileContext& ctx, std::uint32_t first, con
         def.columns[i].column.name = f.decodeText(s + pos, len, ctx.codePage);
         pos += len;
     }
+    std::vector<unsigned> numbers;
+    for (const ColumnDef& c : def.columns)
+        numbers.push_back(unsigned(c.column.number));
+    std::string why;
+    if (!readIndexes(f, s, size, pos, def.numRealIdx, def.numIdx, numbers, ctx.codePage, def.indexes, why))
+        return bad(why);
     std::stable_sort(def.columns.begin(), def.columns.end(), [](const ColumnDef& a, const ColumnDef& b) {
         return a.column.number < b.column.number;
     });
@@ -443,7 +454,7 @@ std::string tableDefStream(const Format& f, const NewTable& t)
         at += 30;
         put32(p + at, t.indexUsedPages.encode());
         put32(p + at + 4, t.indexRoot);
-        p[at + 8] = 0x00;
+        p[f.realIndexFlagsAt] = f.version == Version::Jet3 ? 0x00 : kIndexJet4Flag;
         s += d;
         std::string l(f.logicalIndexSize, '\0');
         auto* q = reinterpret_cast<std::uint8_t*>(l.data());
@@ -452,7 +463,7 @@ std::string tableDefStream(const Format& f, const NewTable& t)
         put32(q + b + 4, 0);          // physical index it uses
         put32(q + b + 9, 0xFFFFFFFF); // not a foreign key
         s += l;
-        s += encodeName(f, "Index1");
+        s += encodeName(f, columns[std::size_t(t.indexedColumn)].name);
     }
     s += char(0xFF);
     s += char(0xFF);

@@ -6,6 +6,7 @@
 #include "jet/Bytes.h"
 #include "jet/Database.h"
 #include "jet/Format.h"
+#include "jet/IndexDef.h"
 #include "jet/PageFile.h"
 
 #include <cstdint>
@@ -54,6 +55,8 @@ struct ColumnDef {
     std::uint8_t precision = 0;
     std::uint8_t scale = 0;
     std::uint16_t codePage = 0;
+    std::uint16_t sortOrder = 0; // text columns
+    std::uint8_t sortVersion = 0;
 };
 
 struct TableDef {
@@ -70,6 +73,7 @@ struct TableDef {
     RowPointer usedPages;
     RowPointer freePages;
     std::vector<ColumnDef> columns; // in column-number order
+    TableIndexes indexes;
 
     static Result<TableDef> read(const FileContext& ctx, std::uint32_t page, const std::string& name);
 };
