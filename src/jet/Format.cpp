@@ -109,6 +109,13 @@ public:
         realIndexEntrySize = 8;
         realIndexDefSize = 39;
         logicalIndexSize = 20;
+        indexPrevPage = 8;
+        indexNextPage = 12;
+        indexTailPage = 16;
+        indexPrefixLength = 20;
+        indexPrefixSize = 1;
+        indexEntryMask = 22;
+        indexEntryMaskSize = 226;
         realIndexColumnsAt = 0;
         realIndexFlagsAt = 38;
         logicalIndexAt = 0;

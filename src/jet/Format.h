@@ -84,6 +84,17 @@ public:
     std::size_t colLength = 23;
     std::size_t nameLengthSize = 2;
 
+    // Index pages: previous, next and child-tail links, the shared prefix's length (of
+    // indexPrefixSize bytes) and the bitmap that marks where each entry ends.
+    std::size_t indexPrevPage = 12;
+    std::size_t indexNextPage = 16;
+    std::size_t indexTailPage = 20;
+    std::size_t indexPrefixLength = 24;
+    std::size_t indexPrefixSize = 2;
+    std::size_t indexEntryMask = 27;
+    std::size_t indexEntryMaskSize = 453;
+    std::size_t indexEntries() const { return indexEntryMask + indexEntryMaskSize; }
+
     // Rows.
     std::size_t rowCountSize = 2; // bytes of the column count at the start of a row
 
