@@ -3,16 +3,31 @@
 #                                               side by side as the program expects them
 #   <prefix>/bin/                               launchers: links to the executables
 #   <prefix>/share/applications, share/icons    the desktop entry and the icon
-set(ZORVIK_INSTALL_APPDIR ${CMAKE_INSTALL_LIBDIR}/zorvik-astrology-dictionary)
+#   <prefix>/share/metainfo                     the AppStream metadata
+#   <prefix>/share/man/man1                     the manual pages
+#   <prefix>/share/bash-completion/completions  the completion of zorvik-dict
+#   <prefix>/share/doc/zorvik-astrology-dictionary   README, copyright, changelog
+set(ZORVIK_PACKAGE_NAME zorvik-astrology-dictionary)
+set(ZORVIK_INSTALL_APPDIR ${CMAKE_INSTALL_LIBDIR}/${ZORVIK_PACKAGE_NAME})
+set(ZORVIK_INSTALL_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/${ZORVIK_PACKAGE_NAME})
 
 install(TARGETS ZorvikFreeAstrologyDictionary zorvik-dict RUNTIME DESTINATION ${ZORVIK_INSTALL_APPDIR})
 install(FILES ${ZORVIK_APP_DIR}/astrology.dll ${ZORVIK_APP_DIR}/ZorvikFreeAstrologyDictionary.ini
         DESTINATION ${ZORVIK_INSTALL_APPDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/data/zorvik-astrology-dictionary.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${PROJECT_SOURCE_DIR}/src/platform/icons/zorvik-astrology-dictionary.svg
+install(FILES ${PROJECT_SOURCE_DIR}/src/platform/qt/icons/zorvik-astrology-dictionary.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${ZORVIK_DOCUMENTS_DIR}/${ZORVIK_APPSTREAM_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+foreach(page ${ZORVIK_MANUAL_PAGES})
+    install(FILES ${ZORVIK_DOCUMENTS_DIR}/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/data/bash-completion/zorvik-dict
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/data/debian/copyright
+              ${ZORVIK_DOCUMENTS_DIR}/changelog.gz
+        DESTINATION ${ZORVIK_INSTALL_DOCDIR})
 
 foreach(program ZorvikFreeAstrologyDictionary zorvik-dict)
     install(CODE "

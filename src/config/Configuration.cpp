@@ -181,7 +181,11 @@ const Configuration& current()
 void set(const Configuration& configuration)
 {
     std::lock_guard lock(g_mutex);
-    g_current = std::make_unique<Configuration>(configuration);
+    // In place, so that references current() handed out stay valid and see the new values.
+    if (g_current)
+        *g_current = configuration;
+    else
+        g_current = std::make_unique<Configuration>(configuration);
 }
 
 } // namespace config

@@ -50,8 +50,9 @@ struct LoadResult {
 LoadResult loadFrom(const std::string& iniPath, const std::string& appDir);
 
 // The process-wide configuration. The first call loads it from configurationFilePath() and
-// reports warnings on standard error; set() replaces it (tests, and the update's copy of a
-// read-only dictionary).
+// reports warnings on standard error; set() replaces its values (tests, the tool's password, and
+// the update's copy of a read-only dictionary). A reference from current() stays valid and reads
+// the values set last.
 const Configuration& current();
 void set(const Configuration& configuration);
 

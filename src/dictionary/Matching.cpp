@@ -1,20 +1,11 @@
 #include "dictionary/Matching.h"
 
+#include "common/Text.h"
+
 #include <QVarLengthArray>
 #include <optional>
 
 namespace dictionary {
-
-QString TrimBlanks(const QString& text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first) == u' ')
-        ++first;
-    while (last > first && text.at(last - 1) == u' ')
-        --last;
-    return text.mid(first, last - first);
-}
 
 QString StripWildcards(const QString& text)
 {
@@ -25,7 +16,7 @@ QString StripWildcards(const QString& text)
 
 QString ExactTerm(const QString& boxText)
 {
-    return TrimBlanks(boxText).toLower();
+    return common::TrimBlanks(boxText).toLower();
 }
 
 QString WildCardPattern(const QString& boxText)

@@ -6,9 +6,6 @@
 
 namespace dictionary {
 
-// Removes leading and trailing blanks (spaces only; tabs and line breaks stay).
-QString TrimBlanks(const QString& text);
-
 // The text with every "*" removed.
 QString StripWildcards(const QString& text);
 

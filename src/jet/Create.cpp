@@ -1,10 +1,12 @@
 // Creation of new database files: header, catalogue, table definitions and their usage maps.
 
+#include "jet/ColumnKinds.h"
 #include "jet/Database.h"
 #include "jet/Header.h"
 #include "jet/PageFile.h"
 #include "jet/RowCursor.h"
 #include "jet/TableDef.h"
+#include "jet/TableDefBuilder.h"
 #include "jet/TableWriter.h"
 #include "jet/Text.h"
 #include "jet/Values.h"
@@ -24,35 +26,6 @@ double nowInDays()
     return double(std::time(nullptr)) / 86400.0 + 25569.0;
 }
 
-// Adds a row to a data page of no table, as the usage maps are kept; allocates a further page when full.
-RowPointer addLooseRow(PageFile& file, const Format& f, std::uint32_t& page, const std::string& row)
-{
-    std::uint8_t* p = page ? file.writable(page) : nullptr;
-    auto freeBytes = [&](unsigned& count) -> std::size_t {
-        count = get16(p + f.rowCountOffset);
-        std::size_t last =
-            count == 0 ? f.pageSize : (get16(p + f.dataPageHeader() + 2 * (count - 1)) & kRowOffsetMask);
-        return last - (f.dataPageHeader() + 2 * std::size_t(count));
-    };
-    unsigned count = 0;
-    if (!p || freeBytes(count) < row.size() + 2 || count >= 255) {
-        page = file.allocate();
-        p = file.writable(page);
-        p[0] = kPageData;
-        p[1] = 0x01;
-        put16(p + 2, f.pageSize - f.dataPageHeader());
-    }
-    freeBytes(count);
-    std::size_t last =
-        count == 0 ? f.pageSize : (get16(p + f.dataPageHeader() + 2 * (count - 1)) & kRowOffsetMask);
-    std::size_t start = last - row.size();
-    std::memcpy(p + start, row.data(), row.size());
-    put16(p + f.dataPageHeader() + 2 * count, unsigned(start));
-    put16(p + f.rowCountOffset, count + 1);
-    put16(p + 2, unsigned(start - (f.dataPageHeader() + 2 * (std::size_t(count) + 1))));
-    return RowPointer{page, std::uint8_t(count)};
-}
-
 // Whether the file can store a table or column name as given.
 bool nameFits(const Format& f, const std::string& name)
 {
@@ -67,7 +40,7 @@ std::string emptyInlineMap(const Format& f)
 
 std::vector<NewColumn> catalogColumns(const Format& f)
 {
-    unsigned unit = f.version == Version::Jet3 ? 1 : 2;
+    unsigned unit = f.textUnitSize;
     return {
         {"Id", ColumnType::LongInteger, 4},
         {"ParentId", ColumnType::LongInteger, 4},
@@ -101,7 +74,7 @@ Result<std::vector<NewColumn>> userColumns(const Format& f, const TableSpec& t, 
         std::string where = path + ": table " + t.name + ", column " + c.name + ": ";
         if (c.name.empty() || c.name.size() > 64)
             return Error{path + ": table " + t.name + ": a column name must have 1 to 64 characters"};
-        if (!names.insert(foldName(c.name)).second)
+        if (!names.insert(text::foldName(c.name)).second)
             return Error{where + "the name is used twice"};
         if (!nameFits(f, c.name))
             return Error{where + "the name has characters this format cannot store"};
@@ -113,7 +86,8 @@ Result<std::vector<NewColumn>> userColumns(const Format& f, const TableSpec& t, 
         case ColumnType::Text:
             if (c.length < 1 || c.length > 255)
                 return Error{where + "a text column holds 1 to 255 characters"};
-            n.length = unsigned(c.length) * (f.version == Version::Jet3 ? 1 : 2);
+            n.length = unsigned(c.length) * f.textUnitSize;
+            n.fixedText = c.fixedLength;
             break;
         case ColumnType::Binary:
             if (c.length < 1 || c.length > 255)
@@ -125,7 +99,7 @@ Result<std::vector<NewColumn>> userColumns(const Format& f, const TableSpec& t, 
             n.length = 0;
             break;
         case ColumnType::Numeric:
-            if (f.version == Version::Jet3)
+            if (!f.hasDecimal)
                 return Error{where + "Jet 3 files have no decimal type"};
             if (c.precision < 1 || c.precision > 28 || c.scale < 0 || c.scale > c.precision)
                 return Error{where + "a decimal needs a precision of 1 to 28 and a scale within it"};
@@ -133,11 +107,16 @@ Result<std::vector<NewColumn>> userColumns(const Format& f, const TableSpec& t, 
             n.scale = std::uint8_t(c.scale);
             n.length = 17;
             break;
+        case ColumnType::Complex:
+        case ColumnType::ExtendedDateTime:
+            return Error{where + "the engine does not create " + columnTypeName(c.type) + " columns"};
         default:
             if (!isFixedType(c.type))
                 return Error{where + "unknown column type"};
             n.length = fixedSize(c.type);
         }
+        if (c.fixedLength && c.type != ColumnType::Text)
+            return Error{where + "only text columns can be fixed-length"};
         if (c.autonumber && c.type != ColumnType::LongInteger && c.type != ColumnType::Guid)
             return Error{where + "only long integer and GUID columns can be autonumbers"};
         out.push_back(n);
@@ -163,7 +142,7 @@ Result<void> createDatabase(const std::string& path, Version version, const std:
 {
     if (version == Version::Ace)
         return Error{path + ": creating Access 2007 and later files is not supported"};
-    const Format& f = version == Version::Jet3 ? jet3Format() : jet4Format();
+    const Format& f = formatFor(version);
     double created = nowInDays();
     auto header = Header::encode(f, password, options.databaseKey, created);
     if (!header)
@@ -173,9 +152,9 @@ Result<void> createDatabase(const std::string& path, Version version, const std:
     for (const TableSpec& t : tables) {
         if (t.name.empty() || t.name.size() > 64)
             return Error{path + ": a table name must have 1 to 64 characters"};
-        if (foldName(t.name).rfind("msys", 0) == 0)
+        if (text::foldName(t.name).rfind("msys", 0) == 0)
             return Error{path + ": table " + t.name + ": names starting with MSys are reserved"};
-        if (!names.insert(foldName(t.name)).second)
+        if (!names.insert(text::foldName(t.name)).second)
             return Error{path + ": table " + t.name + " is named twice"};
         if (!nameFits(f, t.name))
             return Error{path + ": table " + t.name + ": the name has characters this format cannot store"};
@@ -186,9 +165,18 @@ Result<void> createDatabase(const std::string& path, Version version, const std:
     FileContext ctx{*file, f, 1252};
     std::uint32_t headerPage = file->allocate();
     std::memcpy(file->writable(headerPage), header->data(), f.pageSize);
+    // Page 1 holds the global usage map (no free pages) and the tables' maps, as rows of no table.
     std::uint32_t mapPage = 0;
-    // Page 1 holds the global usage map (no free pages) and the tables' maps.
-    addLooseRow(*file, f, mapPage, emptyInlineMap(f));
+    auto addMap = [&](RowPointer& at) -> Result<void> {
+        auto stored = TableWriter::insertLoose(ctx, emptyInlineMap(f), mapPage);
+        if (!stored)
+            return stored.error();
+        at = *stored;
+        return {};
+    };
+    RowPointer globalMap;
+    if (auto done = addMap(globalMap); !done)
+        return done;
     std::uint32_t catalogPage = file->allocate();
 
     auto writeTable = [&](const NewTable& table, const std::vector<std::uint32_t>& pages) {
@@ -200,8 +188,10 @@ Result<void> createDatabase(const std::string& path, Version version, const std:
     NewTable catalog;
     catalog.columns = catalogColumns(f);
     catalog.system = true;
-    catalog.usedPages = addLooseRow(*file, f, mapPage, emptyInlineMap(f));
-    catalog.freePages = addLooseRow(*file, f, mapPage, emptyInlineMap(f));
+    if (auto done = addMap(catalog.usedPages); !done)
+        return done;
+    if (auto done = addMap(catalog.freePages); !done)
+        return done;
     writeTable(catalog, {catalogPage});
 
     std::vector<std::uint32_t> tablePages;
@@ -211,8 +201,10 @@ Result<void> createDatabase(const std::string& path, Version version, const std:
             return columns.error();
         NewTable table;
         table.columns = std::move(*columns);
-        table.usedPages = addLooseRow(*file, f, mapPage, emptyInlineMap(f));
-        table.freePages = addLooseRow(*file, f, mapPage, emptyInlineMap(f));
+        if (auto done = addMap(table.usedPages); !done)
+            return done;
+        if (auto done = addMap(table.freePages); !done)
+            return done;
         for (std::size_t i = 0; i < t.columns.size(); ++i) {
             if (t.columns[i].indexed) {
                 table.indexedColumn = int(i);
@@ -230,12 +222,14 @@ Result<void> createDatabase(const std::string& path, Version version, const std:
             std::string map = emptyInlineMap(f);
             put32(reinterpret_cast<std::uint8_t*>(map.data()) + 1, table.indexRoot);
             map[5] = 0x01;
-            table.indexUsedPages = addLooseRow(*file, f, mapPage, map);
+            auto stored = TableWriter::insertLoose(ctx, map, mapPage);
+            if (!stored)
+                return stored.error();
+            table.indexUsedPages = *stored;
             std::uint8_t* leaf = file->writable(table.indexRoot);
-            std::size_t firstEntry = f.version == Version::Jet3 ? 0xF8 : 0x1E0;
             leaf[0] = 0x04;
             leaf[1] = 0x01;
-            put16(leaf + 2, unsigned(f.pageSize - firstEntry));
+            put16(leaf + 2, unsigned(f.pageSize - f.firstIndexEntry));
             put32(leaf + 4, pages[0]);
         }
         writeTable(table, pages);

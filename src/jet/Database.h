@@ -31,6 +31,18 @@ enum class ColumnType : std::uint8_t {
     Memo = 0x0C,
     Guid = 0x0F,
     Numeric = 0x10,
+    Complex = 0x12,          // a key into the hidden table that holds the column's values
+    ExtendedDateTime = 0x14, // Access 2019 and later: years 1 to 9999, seven fraction digits
+};
+
+// How a column keeps its values, beyond its type.
+enum class ColumnKind {
+    Plain,
+    FixedText,      // text in the row's fixed area, the whole declared length
+    Calculated,     // stored result of an Access expression; `type` is the result's type
+    MultiValue,     // several values of one type, kept in a hidden table
+    Attachments,    // attached files, read as their file names
+    VersionHistory, // the earlier texts of an append-only memo
 };
 
 struct Column {
@@ -39,27 +51,48 @@ struct Column {
     int number = 0; // column number in the definition
     int length = 0; // declared size in bytes (text: bytes of storage)
     bool autonumber = false;
+    ColumnKind kind = ColumnKind::Plain;
+    // The type as messages and `info` name it: "text", "calculated decimal", "multi-value text",
+    // "type 0x46".
+    std::string typeName;
+    // Why the engine cannot read the column's values; empty when it can. Every value of such a
+    // column reads as an error, never as null.
+    std::string unreadable;
 };
 
 // One decoded field. Null is distinct from the empty text.
 class Value {
 public:
-    enum class Kind { Null, Boolean, Integer, Currency, Double, DateTime, Text, Binary, Guid, Decimal };
+    enum class Kind {
+        Null,
+        Boolean,
+        Integer,
+        Currency,
+        Double,
+        DateTime,
+        Text,
+        Binary,
+        Guid,
+        Decimal,
+        ExtendedDateTime
+    };
 
     Kind kind() const { return m_kind; }
     bool isNull() const { return m_kind == Kind::Null; }
 
     // The text form used by the export: UTF-8 text as stored; integers and decimals in decimal;
-    // currency with four decimals; date/time as YYYY-MM-DD HH:MM:SS; yes/no as true/false;
+    // currency with four decimals; date/time as YYYY-MM-DD HH:MM:SS, extended date/time with seven
+    // fraction digits (YYYY-MM-DD HH:MM:SS.FFFFFFF); yes/no as true/false;
     // binary and OLE as 0x followed by hex; GUID as {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}.
     // The empty text for null.
     std::string text() const;
 
     // Raw accessors for the kinds that have them.
     bool boolean() const;
-    std::int64_t integer() const;     // Integer kinds; Currency as ten-thousandths
-    double real() const;              // Single, Double, DateTime (days since 1899-12-30)
-    const std::string& bytes() const; // Text (UTF-8), Binary, OLE, Guid (16 raw bytes), Decimal (text)
+    std::int64_t integer() const; // Integer kinds; Currency as ten-thousandths
+    double real() const;          // Single, Double, DateTime (days since 1899-12-30)
+    // Text (UTF-8), Binary, OLE, Guid (16 raw bytes), Decimal and ExtendedDateTime (text)
+    const std::string& bytes() const;
 
     static Value null();
     static Value fromBoolean(bool v);
@@ -71,6 +104,7 @@ public:
     static Value fromBinary(std::string bytes);
     static Value fromGuid(std::string sixteenBytes);
     static Value fromDecimal(std::string decimalText);
+    static Value fromExtendedDateTime(std::string isoText);
 
 private:
     Kind m_kind = Kind::Null;
@@ -128,8 +162,14 @@ public:
     virtual std::unique_ptr<Cursor> rows() = 0;
 
     // Appends one row; values by index into columns(), each a text form as the export writes it
-    // (std::nullopt for null). Autonumber columns take their next value whatever is given.
+    // (std::nullopt for null). Autonumber columns take their next value whatever is given. A
+    // fixed-length text is padded with spaces to the column's length. A table with a calculated or
+    // complex column (the engine evaluates no expressions and keeps no hidden tables) or a column it
+    // cannot read is refused, naming the column, and nothing is written.
     virtual Result<void> append(const std::vector<std::optional<std::string>>& row) = 0;
+    // Refuses, naming the column, a table whose columns rows cannot be appended to, as append does;
+    // answers on a read-only connection too.
+    virtual Result<void> appendable() const = 0;
 };
 
 enum class OpenMode { ReadOnly, ReadWrite };
@@ -172,6 +212,8 @@ struct ColumnSpec {
     // Gives the table a single-column index over this column (the first such column counts).
     // The engine does not maintain indexes, so such a table refuses appends.
     bool indexed = false;
+    // A text column kept in the row's fixed area, always its whole length (padded with spaces).
+    bool fixedLength = false;
 };
 
 struct TableSpec {

@@ -87,6 +87,9 @@ public:
     {
         version = Version::Jet3;
         pageSize = 2048;
+        versionCode = 0;
+        textUnitSize = 1;
+        hasDecimal = false;
         headerScrambleLength = 126;
         passwordLength = 20;
         passwordDateMask = false;
@@ -116,9 +119,14 @@ public:
         indexPrefixSize = 1;
         indexEntryMask = 22;
         indexEntryMaskSize = 226;
-        realIndexColumnsAt = 0;
         realIndexFlagsAt = 38;
-        logicalIndexAt = 0;
+        tdefVcMark = true;
+        tdefStampOffset = 0;
+        colStampOffset = 0;
+        tdefAutoNumberFlag = 0;
+        realIndexColumnsOffset = 0;
+        logicalIndexFieldsOffset = 0;
+        firstIndexEntry = 0xF8;
         columnEntrySize = 18;
         colNumber = 1;
         colVarIndex = 3;
@@ -244,6 +252,11 @@ const Format& jet4Format()
 {
     static const Jet4Format format;
     return format;
+}
+
+const Format& formatFor(Version version)
+{
+    return version == Version::Jet3 ? jet3Format() : jet4Format();
 }
 
 } // namespace jet

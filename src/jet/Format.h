@@ -36,6 +36,9 @@ public:
 
     Version version = Version::Jet4;
     std::uint32_t pageSize = 4096;
+    std::uint8_t versionCode = 1; // byte 0x14 of the header as a new file stores it
+    unsigned textUnitSize = 2;    // bytes of storage per character of a text column
+    bool hasDecimal = true;       // the decimal (numeric) column type exists
 
     // Database definition page.
     std::size_t headerScrambleLength = 128;
@@ -64,9 +67,19 @@ public:
     std::size_t realIndexEntrySize = 12;
     std::size_t realIndexDefSize = 52;
     std::size_t logicalIndexSize = 28;
-    std::size_t realIndexColumnsAt = 4; // in a physical index definition: its column entries
-    std::size_t realIndexFlagsAt = 46;  // and its flags byte
-    std::size_t logicalIndexAt = 4;     // in a logical index definition: its number
+    // Jet 3 marks bytes 2-3 of every definition page "VC"; Jet 4 keeps the page's free bytes there.
+    bool tdefVcMark = false;
+    // A constant Jet 4 writes into the definition header and each column entry; 0 offsets: absent.
+    std::size_t tdefStampOffset = 12;
+    std::size_t colStampOffset = 1;
+    // The byte Jet 4 sets in the definition header when the table has an autonumber; 0: absent.
+    std::size_t tdefAutoNumberFlag = 24;
+    // Where the column list of a real index and the fields of a logical index start.
+    std::size_t realIndexColumnsOffset = 4;
+    std::size_t logicalIndexFieldsOffset = 4;
+    // First entry of an index leaf page.
+    std::size_t firstIndexEntry = 0x1E0;
+    std::size_t realIndexFlagsAt = 46; // the flags byte of a real index's definition
 
     // Column entry of the table definition.
     std::size_t columnEntrySize = 25;
@@ -93,7 +106,6 @@ public:
     std::size_t indexPrefixSize = 2;
     std::size_t indexEntryMask = 27;
     std::size_t indexEntryMaskSize = 453;
-    std::size_t indexEntries() const { return indexEntryMask + indexEntryMaskSize; }
 
     // Rows.
     std::size_t rowCountSize = 2; // bytes of the column count at the start of a row
@@ -139,5 +151,7 @@ public:
 
 const Format& jet3Format();
 const Format& jet4Format();
+// The format new files of a version are written in (Access 2007 and later keep the Jet 4 structures).
+const Format& formatFor(Version version);
 
 } // namespace jet

@@ -109,7 +109,7 @@ Result<std::vector<std::uint8_t>> Header::encode(const Format& f, const std::str
     std::vector<std::uint8_t> page(f.pageSize, 0);
     page[1] = 1;
     std::memcpy(page.data() + 4, "Standard Jet DB", 16);
-    put32(page.data() + kVersionOffset, f.version == Version::Jet3 ? 0 : 1);
+    put32(page.data() + kVersionOffset, f.versionCode);
 
     auto units = text::utf8ToUtf16(password);
     if (!units)

@@ -25,7 +25,7 @@ bool readIndexes(const Format& f, const std::uint8_t* s, std::size_t size, std::
         index.uniqueCountOffset = counts + std::size_t(i) * f.realIndexEntrySize + 4;
         index.uniqueCount = get32(s + index.uniqueCountOffset);
         for (unsigned k = 0; k < kMaxIndexColumns; ++k) {
-            const std::uint8_t* e = d + f.realIndexColumnsAt + 3 * k;
+            const std::uint8_t* e = d + f.realIndexColumnsOffset + 3 * k;
             std::uint16_t number = get16(e);
             if (number == 0xFFFF)
                 continue;
@@ -36,7 +36,7 @@ bool readIndexes(const Format& f, const std::uint8_t* s, std::size_t size, std::
             }
             index.columns.push_back({number, (e[2] & kIndexColumnAscending) != 0});
         }
-        std::size_t after = f.realIndexColumnsAt + 3 * kMaxIndexColumns;
+        std::size_t after = f.realIndexColumnsOffset + 3 * kMaxIndexColumns;
         index.usedPages = RowPointer::decode(get32(d + after));
         index.rootPage = get32(d + after + 4);
         index.flags = d[f.realIndexFlagsAt];
@@ -48,7 +48,7 @@ bool readIndexes(const Format& f, const std::uint8_t* s, std::size_t size, std::
             why = "is truncated in the definition of logical index " + std::to_string(i);
             return false;
         }
-        const std::uint8_t* d = s + pos + f.logicalIndexAt;
+        const std::uint8_t* d = s + pos + f.logicalIndexFieldsOffset;
         LogicalIndex index;
         index.number = get32(d);
         std::uint32_t physical = get32(d + 4);

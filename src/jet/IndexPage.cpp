@@ -66,7 +66,7 @@ bool IndexPage::read(const Format& f, const std::uint8_t* page, std::string& why
     std::size_t prefixLength =
         f.indexPrefixSize == 1 ? page[f.indexPrefixLength] : get16(page + f.indexPrefixLength);
     entries.clear();
-    std::size_t base = f.indexEntries();
+    std::size_t base = f.firstIndexEntry;
     std::size_t last = 0;
     std::string prefix;
     std::size_t tailBytes = pointerBytes(leaf);
@@ -120,7 +120,7 @@ std::size_t IndexPage::size() const
 
 std::size_t IndexPage::capacity(const Format& f)
 {
-    return std::min(f.pageSize - f.indexEntries(), f.indexEntryMaskSize * 8 - 1);
+    return std::min(f.pageSize - f.firstIndexEntry, f.indexEntryMaskSize * 8 - 1);
 }
 
 void IndexPage::write(const Format& f, std::uint32_t tdefPage, std::uint8_t* page) const
@@ -141,14 +141,14 @@ void IndexPage::write(const Format& f, std::uint32_t tdefPage, std::uint8_t* pag
     else
         put16(page + f.indexPrefixLength, unsigned(prefix));
     std::size_t at = 0;
-    std::uint8_t* base = page + f.indexEntries();
+    std::uint8_t* base = page + f.firstIndexEntry;
     for (std::size_t i = 0; i < whole.size(); ++i) {
         std::size_t skip = i == 0 ? 0 : prefix;
         std::memcpy(base + at, whole[i].data() + skip, whole[i].size() - skip);
         at += whole[i].size() - skip;
         page[f.indexEntryMask + at / 8] |= std::uint8_t(1u << (at % 8));
     }
-    put16(page + 2, unsigned(f.pageSize - f.indexEntries() - at));
+    put16(page + 2, unsigned(f.pageSize - f.firstIndexEntry - at));
 }
 
 } // namespace jet

@@ -1,13 +1,17 @@
 // The open database: header, password check, catalogue, tables and their cursors.
 
+#include "jet/ColumnKinds.h"
+#include "jet/Complex.h"
 #include "jet/Database.h"
 #include "jet/Header.h"
 #include "jet/PageFile.h"
+#include "jet/Properties.h"
 #include "jet/RowCursor.h"
 #include "jet/TableDef.h"
 #include "jet/TableWriter.h"
 #include "jet/Text.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace jet {
@@ -27,9 +31,9 @@ public:
     const std::vector<Column>& columns() const override { return m_columns; }
     std::optional<std::size_t> columnIndex(std::string_view name) const override
     {
-        std::string folded = foldName(name);
+        std::string folded = text::foldName(name);
         for (std::size_t i = 0; i < m_columns.size(); ++i)
-            if (foldName(m_columns[i].name) == folded)
+            if (text::foldName(m_columns[i].name) == folded)
                 return i;
         return std::nullopt;
     }
@@ -37,6 +41,7 @@ public:
     std::vector<IndexInfo> indexes() const override;
     std::unique_ptr<Cursor> rows() override;
     Result<void> append(const std::vector<std::optional<std::string>>& row) override;
+    Result<void> appendable() const override;
 
 private:
     JetDatabase& m_db;
@@ -79,9 +84,9 @@ public:
 
     Result<Table*> table(std::string_view name) override
     {
-        std::string folded = foldName(name);
+        std::string folded = text::foldName(name);
         for (const CatalogEntry& e : m_catalog) {
-            if ((e.flags & kSystemFlags) || foldName(e.name) != folded)
+            if ((e.flags & kSystemFlags) || text::foldName(e.name) != folded)
                 continue;
             auto it = m_tables.find(e.page);
             if (it != m_tables.end())
@@ -89,6 +94,8 @@ public:
             auto def = TableDef::read(m_ctx, e.page, e.name);
             if (!def)
                 return def.error();
+            if (auto resolved = resolveColumns(*def, e.name); !resolved)
+                return resolved.error();
             auto table = std::make_unique<JetTable>(*this, e.name, std::move(*def));
             Table* raw = table.get();
             m_tables.emplace(e.page, std::move(table));
@@ -108,11 +115,20 @@ public:
     bool writable() const { return m_mode == OpenMode::ReadWrite; }
 
 private:
+    // Gives calculated columns the type of their result and complex columns their values; a column
+    // that cannot be resolved is left unreadable, with the reason.
+    Result<void> resolveColumns(TableDef& def, const std::string& name);
+    // The property map of the catalogue row of the table at page (empty when it has none).
+    Result<std::string> tableProperties(std::uint32_t page);
+    Result<const std::vector<ComplexColumnEntry>*> complexColumnEntries();
+
     std::unique_ptr<PageFile> m_file;
     Header m_header;
     OpenMode m_mode;
     FileContext m_ctx;
     std::vector<CatalogEntry> m_catalog;
+    std::optional<TableDef> m_catalogDef;
+    std::optional<std::vector<ComplexColumnEntry>> m_complexEntries;
     std::unordered_map<std::uint32_t, std::unique_ptr<JetTable>> m_tables;
 };
 
@@ -149,6 +165,11 @@ std::unique_ptr<Table::Cursor> JetTable::rows()
     return std::make_unique<RowCursor>(m_db.context(), m_def, m_name);
 }
 
+Result<void> JetTable::appendable() const
+{
+    return TableWriter::check(m_db.context(), m_def, m_name);
+}
+
 Result<void> JetTable::append(const std::vector<std::optional<std::string>>& row)
 {
     if (!m_db.writable())
@@ -165,9 +186,78 @@ Result<void> JetTable::append(const std::vector<std::optional<std::string>>& row
 const ColumnDef* findColumn(const TableDef& def, std::string_view name)
 {
     for (const ColumnDef& c : def.columns)
-        if (text::asciiLower(c.column.name) == text::asciiLower(name))
+        if (text::foldName(c.column.name) == text::foldName(name))
             return &c;
     return nullptr;
+}
+
+Result<void> JetDatabase::resolveColumns(TableDef& def, const std::string& name)
+{
+    const bool calculated =
+        std::any_of(def.columns.begin(), def.columns.end(), [](const ColumnDef& c) { return c.calculated; });
+    if (calculated) {
+        auto properties = tableProperties(def.page);
+        if (!properties)
+            return properties.error();
+        const auto blocks = parsePropertyMap(m_ctx.format, *properties, m_ctx.codePage);
+        for (ColumnDef& c : def.columns)
+            if (c.calculated)
+                setResultType(c,
+                              blocks ? integerProperty(*blocks, c.column.name, "ResultType") : std::nullopt);
+    }
+    for (ColumnDef& c : def.columns) {
+        if (c.column.type != ColumnType::Complex || c.calculated)
+            continue;
+        auto entries = complexColumnEntries();
+        if (!entries)
+            return entries.error();
+        resolveComplexColumn(m_ctx, def.page, name, **entries, c);
+    }
+    return {};
+}
+
+Result<std::string> JetDatabase::tableProperties(std::uint32_t page)
+{
+    const ColumnDef* id = findColumn(*m_catalogDef, "Id");
+    const ColumnDef* properties = findColumn(*m_catalogDef, "LvProp");
+    if (!id || !properties)
+        return std::string();
+    RowCursor cursor(m_ctx, *m_catalogDef, "MSysObjects");
+    while (cursor.next()) {
+        auto i = cursor.field(*id);
+        if (!i)
+            return i.error();
+        if (i->isNull() || (std::uint32_t(i->integer()) & 0x00FFFFFF) != page)
+            continue;
+        auto p = cursor.field(*properties);
+        if (!p)
+            return p.error();
+        return p->bytes();
+    }
+    if (cursor.error())
+        return *cursor.error();
+    return std::string();
+}
+
+Result<const std::vector<ComplexColumnEntry>*> JetDatabase::complexColumnEntries()
+{
+    if (!m_complexEntries) {
+        std::vector<ComplexColumnEntry> entries;
+        for (const CatalogEntry& e : m_catalog) {
+            if (text::foldName(e.name) != "msyscomplexcolumns")
+                continue;
+            auto def = TableDef::read(m_ctx, e.page, e.name);
+            if (!def)
+                return def.error();
+            auto read = readComplexColumnEntries(m_ctx, *def);
+            if (!read)
+                return read.error();
+            entries = std::move(*read);
+            break;
+        }
+        m_complexEntries = std::move(entries);
+    }
+    return &*m_complexEntries;
 }
 
 Result<void> JetDatabase::readCatalog()
@@ -175,6 +265,7 @@ Result<void> JetDatabase::readCatalog()
     auto def = TableDef::read(m_ctx, kCatalogPage, "MSysObjects");
     if (!def)
         return def.error();
+    m_catalogDef = *def;
     const ColumnDef* id = findColumn(*def, "Id");
     const ColumnDef* name = findColumn(*def, "Name");
     const ColumnDef* type = findColumn(*def, "Type");

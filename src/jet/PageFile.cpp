@@ -107,7 +107,7 @@ Result<std::unique_ptr<PageFile>> PageFile::open(const std::string& path)
             return Error{path + ": cannot read: " + systemError(err)};
         }
         file->m_data = static_cast<const std::uint8_t*>(map);
-        // A probe read, so that an unreadable file fails here and not with a signal later.
+        // Read-ahead advice only: it reads nothing by itself and reports no read error.
         ::madvise(map, file->m_size, MADV_WILLNEED);
     }
     ::close(fd);

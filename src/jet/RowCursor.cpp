@@ -1,26 +1,15 @@
 #include "jet/RowCursor.h"
 
+#include "jet/ColumnKinds.h"
+#include "jet/Complex.h"
+#include "jet/DataPage.h"
 #include "jet/Text.h"
+#include "jet/UsageMap.h"
 #include "jet/Values.h"
 
 #include <unordered_set>
 
 namespace jet {
-
-std::string foldName(std::string_view name)
-{
-    auto units = text::utf8ToUtf16(name);
-    if (!units)
-        return text::asciiLower(name);
-    for (char16_t& c : *units) {
-        if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB) ||
-            (c >= 0x410 && c <= 0x42F))
-            c = char16_t(c + 0x20);
-        else if (c >= 0x400 && c <= 0x40F)
-            c = char16_t(c + 0x50);
-    }
-    return text::utf16ToUtf8(*units);
-}
 
 RowCursor::RowCursor(const FileContext& ctx, const TableDef& def, std::string tableName)
     : m_ctx(ctx), m_def(def), m_name(std::move(tableName))
@@ -69,9 +58,11 @@ bool RowCursor::next()
             if (!page)
                 return fail("page " + std::to_string(m_pageNumber) + " is past the end of the file");
             // The map may list pages the table no longer uses; only its own data pages count.
-            if (page[0] != kPageData || get32(page + 4) != m_def.page)
+            DataPage view(m_ctx.format, page);
+            if (!view.isDataPage() || view.owner() != m_def.page)
                 continue;
-            if (!pageRowCount(m_ctx.format, page, m_rowCount))
+            m_rowCount = view.rowCount();
+            if (!view.rowTableFits())
                 return fail("data page " + std::to_string(m_pageNumber) + " claims more rows than it holds");
             m_page = page;
             m_row = 0;
@@ -83,7 +74,7 @@ bool RowCursor::next()
         unsigned r = m_row++;
         RowSpan span;
         std::string why;
-        if (!locateRow(m_ctx.format, m_page, r, span, why))
+        if (!DataPage(m_ctx.format, m_page).row(r, span, why))
             return fail("data page " + std::to_string(m_pageNumber) + ": " + why);
         if (span.flags & kRowDeleted)
             continue;
@@ -101,7 +92,7 @@ bool RowCursor::next()
             if (target[0] != kPageData)
                 return fail("an overflow row points to page " + std::to_string(ptr.page) +
                             ", which is not a data page");
-            if (!locateRow(m_ctx.format, target, ptr.row, span, why))
+            if (!DataPage(m_ctx.format, target).row(ptr.row, span, why))
                 return fail("overflow page " + std::to_string(ptr.page) + ": " + why);
             where = ptr.page;
         }
@@ -141,7 +132,8 @@ Result<bool> RowCursor::appendText(std::size_t column, std::string& out)
     // Text, the common case, is decoded straight into out; every other kind goes through its Value.
     if (m_onRow && column < m_def.columns.size()) {
         const ColumnDef& c = m_def.columns[column];
-        if (c.column.type == ColumnType::Text && !c.fixed) {
+        if (c.column.type == ColumnType::Text && c.column.kind == ColumnKind::Plain &&
+            c.column.unreadable.empty()) {
             const std::uint8_t* data = nullptr;
             std::size_t len = 0;
             if (m_parts.isNull(unsigned(c.column.number)) || !variableField(c, data, len))
@@ -153,32 +145,19 @@ Result<bool> RowCursor::appendText(std::size_t column, std::string& out)
     return Table::Cursor::appendText(column, out);
 }
 
-Result<Value> RowCursor::field(const ColumnDef& c)
+namespace {
+
+// A field's bytes as the value of a type. Types of a fixed size need that many bytes, wherever the
+// row keeps them.
+Result<Value> decodeAs(const FileContext& ctx, ColumnType type, const std::uint8_t* data, std::size_t len,
+                       std::uint8_t scale, std::uint16_t codePage, const std::string& where)
 {
-    if (!m_onRow)
-        return m_ctx.error("table " + m_name + ": no current row");
-    const Format& f = m_ctx.format;
-    auto where = [&] { return "table " + m_name + ", column " + c.column.name; };
-    unsigned number = unsigned(c.column.number);
-    if (c.column.type == ColumnType::Boolean) {
-        if (number >= m_parts.columnCount)
-            return Value::null();
-        return Value::fromBoolean(!m_parts.isNull(number));
-    }
-    if (m_parts.isNull(number))
-        return Value::null();
-    const std::uint8_t* data = nullptr;
-    std::size_t len = 0;
-    if (c.fixed) {
-        len = fixedSize(c.column.type);
-        std::size_t start = f.rowCountSize + c.fixedOffset;
-        if (len == 0 || start + len > m_parts.dataEnd || start + len > m_rowLength)
-            return m_ctx.error(where() + ": the value overruns its row");
-        data = m_rowData + start;
-    } else if (!variableField(c, data, len)) {
-        return Value::null();
-    }
-    switch (c.column.type) {
+    const Format& f = ctx.format;
+    const unsigned size = fixedSize(type);
+    if (size > 0 && len < size)
+        return ctx.error(where + ": a " + columnTypeName(type) + " value of " + std::to_string(len) +
+                         " bytes, where it takes " + std::to_string(size));
+    switch (type) {
     case ColumnType::Byte:
         return Value::fromInteger(data[0]);
     case ColumnType::Integer:
@@ -196,11 +175,76 @@ Result<Value> RowCursor::field(const ColumnDef& c)
     case ColumnType::Guid:
         return Value::fromGuid(std::string(reinterpret_cast<const char*>(data), 16));
     case ColumnType::Numeric:
-        return Value::fromDecimal(values::formatDecimal(data, c.scale));
+        return Value::fromDecimal(values::formatDecimal(data, scale));
+    case ColumnType::ExtendedDateTime: {
+        auto text = values::formatExtendedDateTime(data, len);
+        if (!text)
+            return ctx.error(where + ": a damaged extended date/time value");
+        return Value::fromExtendedDateTime(std::move(*text));
+    }
     case ColumnType::Text:
-        return Value::fromText(f.decodeText(data, len, c.codePage ? c.codePage : m_ctx.codePage));
+        return Value::fromText(f.decodeText(data, len, codePage));
     case ColumnType::Binary:
         return Value::fromBinary(std::string(reinterpret_cast<const char*>(data), len));
+    default:
+        break;
+    }
+    return ctx.error(where + ": column type " + columnTypeName(type) + " is not one this engine reads");
+}
+
+// The bytes of a calculated value follow a 20-byte head that gives their length; three more end it.
+const std::size_t kCalculatedHead = 20;
+
+} // namespace
+
+Result<Value> RowCursor::field(const ColumnDef& c)
+{
+    if (!m_onRow)
+        return m_ctx.error("table " + m_name + ": no current row");
+    auto where = [&] { return "table " + m_name + ", column " + c.column.name; };
+    if (!c.column.unreadable.empty())
+        return m_ctx.error(where() + ": " + c.column.unreadable);
+    const std::uint16_t codePage = c.codePage ? c.codePage : m_ctx.codePage;
+    unsigned number = unsigned(c.column.number);
+    if (c.column.type == ColumnType::Boolean && !c.calculated) {
+        if (number >= m_parts.columnCount)
+            return Value::null();
+        return Value::fromBoolean(!m_parts.isNull(number));
+    }
+    if (m_parts.isNull(number))
+        return Value::null();
+    const std::uint8_t* data = nullptr;
+    std::size_t len = 0;
+    if (c.fixed) {
+        len = c.calculated ? std::size_t(c.column.length) : fixedAreaSize(c);
+        std::size_t start = m_ctx.format.rowCountSize + c.fixedOffset;
+        if (len == 0 || start + len > m_parts.dataEnd || start + len > m_rowLength)
+            return m_ctx.error(where() + ": the value overruns its row");
+        data = m_rowData + start;
+    } else if (!variableField(c, data, len)) {
+        return Value::null();
+    }
+    if (c.calculated)
+        return calculatedValue(c, data, len);
+    if (c.complex) {
+        if (len < 4)
+            return m_ctx.error(where() + ": a damaged complex value");
+        auto text = c.complex->text(get32(data));
+        if (!text)
+            return text.error();
+        return *text ? Value::fromText(std::move(**text)) : Value::null();
+    }
+    switch (c.column.type) {
+    case ColumnType::Text: {
+        Value text = Value::fromText(m_ctx.format.decodeText(data, len, codePage));
+        if (c.column.kind != ColumnKind::FixedText)
+            return text;
+        // A fixed-length text written short is padded with zero bytes, which are not characters.
+        std::string t = text.bytes();
+        while (!t.empty() && t.back() == '\0')
+            t.pop_back();
+        return Value::fromText(std::move(t));
+    }
     case ColumnType::Memo:
     case ColumnType::OLE: {
         if (len == 0)
@@ -211,14 +255,52 @@ Result<Value> RowCursor::field(const ColumnDef& c)
         if (c.column.type == ColumnType::OLE)
             return Value::fromBinary(std::move(*bytes));
         const auto* b = reinterpret_cast<const std::uint8_t*>(bytes->data());
-        return Value::fromText(f.decodeText(b, bytes->size(), m_ctx.codePage));
+        return Value::fromText(m_ctx.format.decodeText(b, bytes->size(), m_ctx.codePage));
     }
     default:
-        break;
+        return decodeAs(m_ctx, c.column.type, data, len, c.scale, codePage, where());
     }
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "0x%02X", c.rawType);
-    return m_ctx.error(where() + ": column type " + hex + " is not one this engine reads");
+}
+
+Result<Value> RowCursor::calculatedValue(const ColumnDef& c, const std::uint8_t* data, std::size_t len)
+{
+    const std::string where = "table " + m_name + ", column " + c.column.name;
+    // A memo result is a long value whose bytes carry the head.
+    std::string longValue;
+    if (c.column.type == ColumnType::Memo) {
+        if (len == 0)
+            return Value::fromText("");
+        auto bytes = readLongValue(m_ctx, data, len, where);
+        if (!bytes)
+            return bytes.error();
+        longValue = std::move(*bytes);
+        data = reinterpret_cast<const std::uint8_t*>(longValue.data());
+        len = longValue.size();
+    }
+    if (len < kCalculatedHead || get32(data + 16) > len - kCalculatedHead)
+        return m_ctx.error(where + ": a damaged calculated value");
+    const std::uint8_t* result = data + kCalculatedHead;
+    const std::size_t size = get32(data + 16);
+    switch (c.column.type) {
+    case ColumnType::Boolean:
+        return Value::fromBoolean(size > 0 && result[0] != 0);
+    case ColumnType::Text:
+    case ColumnType::Memo:
+        return Value::fromText(m_ctx.format.decodeText(result, size, m_ctx.codePage));
+    case ColumnType::Numeric: {
+        if (size == 0)
+            return Value::null();
+        auto text = values::formatWindowsDecimal(result, size);
+        if (!text)
+            return m_ctx.error(where + ": a damaged calculated decimal");
+        return Value::fromDecimal(std::move(*text));
+    }
+    default:
+        // A result of a fixed-size type that was null may be stored as no bytes at all.
+        if (size == 0)
+            return Value::null();
+        return decodeAs(m_ctx, c.column.type, result, size, c.scale, m_ctx.codePage, where);
+    }
 }
 
 Result<std::string> readLongValue(const FileContext& ctx, const std::uint8_t* field, std::size_t length,
@@ -243,7 +325,7 @@ Result<std::string> readLongValue(const FileContext& ctx, const std::uint8_t* fi
                              ", past the end of the file");
         RowSpan span;
         std::string why;
-        if (page[0] != kPageData || !locateRow(ctx.format, page, ptr.row, span, why))
+        if (page[0] != kPageData || !DataPage(ctx.format, page).row(ptr.row, span, why))
             return ctx.error(where + ": a long value points to a damaged page " + std::to_string(ptr.page));
         if (size > span.length)
             return ctx.error(where + ": a long value is shorter than its stated length");
@@ -263,7 +345,7 @@ Result<std::string> readLongValue(const FileContext& ctx, const std::uint8_t* fi
                              ", past the end of the file");
         RowSpan span;
         std::string why;
-        if (page[0] != kPageData || !locateRow(ctx.format, page, ptr.row, span, why) || span.length < 4)
+        if (page[0] != kPageData || !DataPage(ctx.format, page).row(ptr.row, span, why) || span.length < 4)
             return ctx.error(where + ": a long value chain points to a damaged page " +
                              std::to_string(ptr.page));
         std::size_t take = std::min<std::size_t>(span.length - 4, size - out.size());

@@ -27,6 +27,7 @@ public:
 private:
     bool fail(const std::string& what);
     bool loadPages();
+    Result<Value> calculatedValue(const ColumnDef& c, const std::uint8_t* data, std::size_t len);
     // The bytes of a variable-length field of the current row; false when the row stores none.
     bool variableField(const ColumnDef& c, const std::uint8_t*& data, std::size_t& len) const;
 
@@ -52,8 +53,5 @@ private:
 // Reads a long value (memo or OLE) from its 12-byte field header and what follows it.
 Result<std::string> readLongValue(const FileContext& ctx, const std::uint8_t* field, std::size_t length,
                                   const std::string& where);
-
-// Case-insensitive name comparison as Access applies it to table and column names.
-std::string foldName(std::string_view name);
 
 } // namespace jet

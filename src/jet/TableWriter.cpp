@@ -1,5 +1,7 @@
 #include "jet/TableWriter.h"
 
+#include "jet/ColumnKinds.h"
+#include "jet/DataPage.h"
 #include "jet/RowCursor.h"
 #include "jet/Text.h"
 #include "jet/Values.h"
@@ -12,7 +14,6 @@
 namespace jet {
 
 namespace {
-const std::size_t kMaxRowsPerPage = 255;
 const std::size_t kMaxInlineLongValue = 64;
 const std::size_t kMaxCompressedChars = 1024;
 } // namespace
@@ -25,7 +26,7 @@ TableWriter::TableWriter(const FileContext& ctx, TableDef& def, std::string name
     for (const ColumnDef& c : m_def.columns) {
         m_columnCount = std::max(m_columnCount, unsigned(c.column.number) + 1);
         if (c.fixed)
-            m_fixedEnd = std::max<std::size_t>(m_fixedEnd, c.fixedOffset + fixedSize(c.column.type));
+            m_fixedEnd = std::max<std::size_t>(m_fixedEnd, c.fixedOffset + fixedAreaSize(c));
         else
             m_varCount = std::max(m_varCount, c.varIndex + 1);
     }
@@ -36,17 +37,38 @@ Error TableWriter::error(const std::string& what) const
     return m_ctx.error("table " + m_name + ": " + what);
 }
 
+Result<void> TableWriter::check(const FileContext& ctx, const TableDef& def, const std::string& name)
+{
+    for (const ColumnDef& c : def.columns) {
+        auto refuse = [&](const std::string& why) {
+            return ctx.error("table " + name + ": column " + c.column.name + " " + why +
+                             ", so rows cannot be appended; nothing was written");
+        };
+        if (c.calculated)
+            return refuse("is calculated by Access from an expression, which this engine does not evaluate");
+        if (c.column.type == ColumnType::Complex)
+            return refuse("is a " + c.column.typeName +
+                          " column, whose values live in hidden tables this engine does not write");
+        if (!c.column.unreadable.empty())
+            return refuse("cannot be read (" + c.column.typeName + ")");
+    }
+    return {};
+}
+
 Result<std::unique_ptr<TableWriter>> TableWriter::open(const FileContext& ctx, TableDef& def,
                                                        const std::string& name)
 {
+    if (auto checked = check(ctx, def, name); !checked)
+        return checked.error();
     if (def.numRealIdx > 0 || def.numIdx > 0)
         return ctx.error("table " + name +
                          " has an index, which appending rows would leave out of date; nothing was written");
     for (const ColumnDef& c : def.columns) {
         bool known = c.column.type == ColumnType::Boolean || c.column.type == ColumnType::Text ||
                      c.column.type == ColumnType::Binary || isLongValue(c.column.type) ||
-                     fixedSize(c.column.type) > 0;
-        if (!known || c.fixed != isFixedType(c.column.type))
+                     (fixedSize(c.column.type) > 0 && c.column.type != ColumnType::ExtendedDateTime);
+        const bool fixed = isFixedType(c.column.type) || c.column.kind == ColumnKind::FixedText;
+        if (!known || c.fixed != fixed)
             return ctx.error("table " + name + ": column " + c.column.name +
                              " has a type this engine cannot write");
     }
@@ -64,7 +86,10 @@ Result<std::unique_ptr<TableWriter>> TableWriter::open(const FileContext& ctx, T
     std::vector<std::uint8_t> scratch;
     for (std::uint32_t p : *freePages) {
         const std::uint8_t* page = ctx.file.page(p, scratch);
-        if (page && page[0] == kPageData && get32(page + 4) == def.page)
+        if (!page)
+            continue;
+        DataPage view(ctx.format, page);
+        if (view.isDataPage() && view.owner() == def.page)
             w->m_candidates.push_back({p, 0});
     }
 
@@ -222,6 +247,8 @@ Result<void> TableWriter::encode(const ColumnDef& c, const std::optional<std::st
             return bad("the text is not valid UTF-8");
         const std::u16string& units = m_units;
         std::uint16_t cp = c.codePage ? c.codePage : m_ctx.codePage;
+        if (c.column.kind == ColumnKind::FixedText)
+            return encodeFixedText(c, field);
         if (c.column.type == ColumnType::Text) {
             std::size_t capacity = f.textCapacity(std::size_t(c.column.length));
             std::size_t length = f.textLength(units, cp);
@@ -241,6 +268,30 @@ Result<void> TableWriter::encode(const ColumnDef& c, const std::optional<std::st
     default:
         return bad("this column type cannot be written");
     }
+}
+
+Result<void> TableWriter::encodeFixedText(const ColumnDef& c, Field& field)
+{
+    // Access pads a fixed-length text with spaces to the whole length, stored uncompressed.
+    const Format& f = m_ctx.format;
+    const std::size_t size = std::size_t(c.column.length);
+    std::uint16_t cp = c.codePage ? c.codePage : m_ctx.codePage;
+    if (!f.encodeText(m_units, false, cp, field.bytes))
+        return error("column " + c.column.name +
+                     ": the text has characters this file's code page cannot store");
+    std::string space;
+    f.encodeText(u" ", false, cp, space);
+    if (field.bytes.size() > size)
+        return error("column " + c.column.name + ": the text is " +
+                     std::to_string(f.textLength(m_units, cp)) + " characters long; the column holds " +
+                     std::to_string(f.textCapacity(size)));
+    while (field.bytes.size() + space.size() <= size)
+        field.bytes += space;
+    if (field.bytes.size() != size)
+        return error("column " + c.column.name + ": a fixed-length text of " + std::to_string(size) +
+                     " bytes cannot be filled with whole characters");
+    field.null = false;
+    return {};
 }
 
 void TableWriter::buildRow(const std::vector<Field>& fields, bool placeholders, std::string& out)
@@ -278,29 +329,42 @@ void TableWriter::buildRow(const std::vector<Field>& fields, bool placeholders, 
     m_ctx.format.packRow(m_columnCount, m_fixedArea, m_varData, m_def.numVarCols > 0, m_nullMask, out);
 }
 
-std::size_t TableWriter::freeBytes(const std::uint8_t* page, unsigned& count) const
+namespace {
+
+bool pageFits(const FileContext& ctx, std::uint32_t n, std::size_t rowSize,
+              std::vector<std::uint8_t>& scratch)
 {
-    const Format& f = m_ctx.format;
-    if (!pageRowCount(f, page, count))
-        return 0;
-    std::size_t last =
-        count == 0 ? f.pageSize : (get16(page + f.dataPageHeader() + 2 * (count - 1)) & kRowOffsetMask);
-    std::size_t tableEnd = f.dataPageHeader() + 2 * std::size_t(count);
-    // A damaged page (rows claimed past its end) takes no more rows.
-    if (last > f.pageSize || last <= tableEnd)
-        return 0;
-    return last - tableEnd;
+    const std::uint8_t* page = ctx.file.page(n, scratch);
+    return page && DataPage(ctx.format, page).fits(rowSize);
+}
+
+} // namespace
+
+Result<RowPointer> TableWriter::storeOn(const FileContext& ctx, std::uint32_t n, std::string_view row)
+{
+    std::uint8_t* page = ctx.file.writable(n);
+    if (!page)
+        return ctx.error("data page " + std::to_string(n) + " is gone");
+    DataPage view(ctx.format, page);
+    if (!view.fits(row.size()))
+        return ctx.error("a row of " + std::to_string(row.size()) + " bytes does not fit an empty page");
+    return RowPointer{n, std::uint8_t(view.append(row))};
+}
+
+Result<RowPointer> TableWriter::insertLoose(const FileContext& ctx, std::string_view row, std::uint32_t& page)
+{
+    std::vector<std::uint8_t> scratch;
+    if (page == 0 || !pageFits(ctx, page, row.size(), scratch)) {
+        page = ctx.file.allocate();
+        DataPage::init(ctx.format, ctx.file.writable(page), 0);
+    }
+    return storeOn(ctx, page, row);
 }
 
 Result<std::uint32_t> TableWriter::newPage(bool longValuePage)
 {
-    const Format& f = m_ctx.format;
     std::uint32_t n = m_ctx.file.allocate();
-    std::uint8_t* p = m_ctx.file.writable(n);
-    p[0] = kPageData;
-    p[1] = 0x01;
-    put16(p + 2, f.pageSize - f.dataPageHeader());
-    put32(p + 4, longValuePage ? kLongValueOwner : m_def.page);
+    DataPage::init(m_ctx.format, m_ctx.file.writable(n), longValuePage ? kLongValueOwner : m_def.page);
     if (!longValuePage) {
         auto used = m_used.set(m_ctx, n, true);
         if (!used)
@@ -315,13 +379,8 @@ Result<std::uint32_t> TableWriter::newPage(bool longValuePage)
 
 Result<RowPointer> TableWriter::insert(std::string_view row, std::uint32_t& hotPage, bool longValuePage)
 {
-    const Format& f = m_ctx.format;
     std::vector<std::uint8_t> scratch;
-    auto fits = [&](std::uint32_t p) {
-        const std::uint8_t* page = m_ctx.file.page(p, scratch);
-        unsigned count = 0;
-        return page && freeBytes(page, count) >= row.size() + 2 && count < kMaxRowsPerPage;
-    };
+    auto fits = [&](std::uint32_t p) { return pageFits(m_ctx, p, row.size(), scratch); };
     std::uint32_t target = 0;
     if (hotPage != 0 && fits(hotPage)) {
         target = hotPage;
@@ -343,20 +402,11 @@ Result<RowPointer> TableWriter::insert(std::string_view row, std::uint32_t& hotP
         target = *n;
     }
     hotPage = target;
-    std::uint8_t* page = m_ctx.file.writable(target);
-    unsigned count = 0;
-    std::size_t free = freeBytes(page, count);
-    if (free < row.size() + 2)
+    auto where = storeOn(m_ctx, target, row);
+    if (!where)
         return error("a row of " + std::to_string(row.size()) + " bytes does not fit an empty page");
-    std::size_t last =
-        count == 0 ? f.pageSize : (get16(page + f.dataPageHeader() + 2 * (count - 1)) & kRowOffsetMask);
-    std::size_t start = last - row.size();
-    std::memcpy(page + start, row.data(), row.size());
-    put16(page + f.dataPageHeader() + 2 * count, unsigned(start));
-    put16(page + f.rowCountOffset, count + 1);
-    std::size_t left = start - (f.dataPageHeader() + 2 * (std::size_t(count) + 1));
-    put16(page + 2, unsigned(left));
-    if (!longValuePage && (left < m_minRow + 2 || count + 1 >= kMaxRowsPerPage)) {
+    DataPage view(m_ctx.format, m_ctx.file.writable(target));
+    if (!longValuePage && (view.freeBytes() < m_minRow + 2 || view.rowCount() >= DataPage::kMaxRows)) {
         auto cleared = m_free.set(m_ctx, target, false);
         if (!cleared)
             return cleared.error();
@@ -364,7 +414,7 @@ Result<RowPointer> TableWriter::insert(std::string_view row, std::uint32_t& hotP
                                           [&](const Candidate& c) { return c.page == target; }),
                            m_candidates.end());
     }
-    return RowPointer{target, std::uint8_t(count)};
+    return where;
 }
 
 Result<std::string> TableWriter::storeLongValue(const std::string& data)

@@ -4,6 +4,7 @@
 // and keeps the usage maps, the row count and the autonumber in the table definition right.
 
 #include "jet/TableDef.h"
+#include "jet/UsageMap.h"
 
 #include <memory>
 #include <optional>
@@ -20,6 +21,14 @@ public:
 
     Result<void> append(const std::vector<std::optional<std::string>>& row);
 
+    // Refuses a table with a column rows cannot be appended to (calculated, complex, unreadable),
+    // naming the column.
+    static Result<void> check(const FileContext& ctx, const TableDef& def, const std::string& name);
+
+    // Stores a row of no table (a usage map, say) on data page `page` when it fits there, else on a
+    // new page of no owner, which `page` then names.
+    static Result<RowPointer> insertLoose(const FileContext& ctx, std::string_view row, std::uint32_t& page);
+
 private:
     struct Field {
         bool null = true;
@@ -32,13 +41,15 @@ private:
     TableWriter(const FileContext& ctx, TableDef& def, std::string name, UsageMap used, UsageMap free);
     // Encodes one value into field, whose strings keep their room from row to row.
     Result<void> encode(const ColumnDef& c, const std::optional<std::string>& text, Field& field);
+    Result<void> encodeFixedText(const ColumnDef& c, Field& field);
     // Assembles the stored row into out. With placeholders, a long value that goes out of line
     // stands as the 12 bytes its reference will take, so the row's size is known before it is stored.
     void buildRow(const std::vector<Field>& fields, bool placeholders, std::string& out);
     Result<RowPointer> insert(std::string_view row, std::uint32_t& hotPage, bool longValuePage);
     Result<std::uint32_t> newPage(bool longValuePage);
     Result<std::string> storeLongValue(const std::string& data);
-    std::size_t freeBytes(const std::uint8_t* page, unsigned& count) const;
+    // Appends a row to data page n, which must have room for it.
+    static Result<RowPointer> storeOn(const FileContext& ctx, std::uint32_t n, std::string_view row);
     Error error(const std::string& what) const;
 
     const FileContext& m_ctx;

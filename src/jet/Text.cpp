@@ -349,6 +349,8 @@ std::optional<std::string> encodeCodePage(std::u16string_view text, std::uint16_
     return out;
 }
 
+namespace {
+
 std::string asciiLower(std::string_view s)
 {
     std::string out(s);
@@ -356,6 +358,23 @@ std::string asciiLower(std::string_view s)
         if (c >= 'A' && c <= 'Z')
             c = char(c - 'A' + 'a');
     return out;
+}
+
+} // namespace
+
+std::string foldName(std::string_view name)
+{
+    auto units = utf8ToUtf16(name);
+    if (!units)
+        return asciiLower(name);
+    for (char16_t& c : *units) {
+        if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB) ||
+            (c >= 0x410 && c <= 0x42F))
+            c = char16_t(c + 0x20);
+        else if (c >= 0x400 && c <= 0x40F)
+            c = char16_t(c + 0x50);
+    }
+    return utf16ToUtf8(*units);
 }
 
 } // namespace jet::text

@@ -33,7 +33,8 @@ void appendCodePage(const std::uint8_t* data, std::size_t length, std::uint16_t 
 std::optional<std::string> encodeCodePage(std::u16string_view text, std::uint16_t codePage);
 bool encodeCodePage(std::u16string_view text, std::uint16_t codePage, std::string& out); // replaces out
 
-// Lower-cases ASCII letters; used for the case-insensitive name comparisons.
-std::string asciiLower(std::string_view s);
+// The one case-folding rule for table and column names, as Access compares them: ASCII, Latin-1,
+// Greek and Cyrillic capitals fold to their small letters (ASCII only for text that is not UTF-8).
+std::string foldName(std::string_view name);
 
 } // namespace jet::text

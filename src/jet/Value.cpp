@@ -89,6 +89,14 @@ Value Value::fromDecimal(std::string decimalText)
     return x;
 }
 
+Value Value::fromExtendedDateTime(std::string isoText)
+{
+    Value x;
+    x.m_kind = Kind::ExtendedDateTime;
+    x.m_bytes = std::move(isoText);
+    return x;
+}
+
 bool Value::boolean() const
 {
     return m_kind == Kind::Boolean && m_int != 0;
@@ -103,7 +111,8 @@ double Value::real() const
 }
 const std::string& Value::bytes() const
 {
-    return (m_kind == Kind::Text || m_kind == Kind::Binary || m_kind == Kind::Guid || m_kind == Kind::Decimal)
+    return (m_kind == Kind::Text || m_kind == Kind::Binary || m_kind == Kind::Guid ||
+            m_kind == Kind::Decimal || m_kind == Kind::ExtendedDateTime)
                ? m_bytes
                : kEmpty;
 }
@@ -132,6 +141,7 @@ std::string Value::text() const
         return values::formatDateTime(m_real);
     case Kind::Text:
     case Kind::Decimal:
+    case Kind::ExtendedDateTime:
         return m_bytes;
     case Kind::Binary: {
         std::string out = "0x";

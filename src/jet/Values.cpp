@@ -2,6 +2,7 @@
 
 #include "jet/Bytes.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -33,6 +34,22 @@ void civilFromDays(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d)
     d = doy - (153 * mp + 2) / 5 + 1;
     m = mp < 10 ? mp + 3 : mp - 9;
     y += m <= 2;
+}
+
+// The digits of a 128-bit magnitude with `scale` of them after the point, and the sign.
+std::string decimalText(unsigned __int128 v, unsigned scale, bool neg)
+{
+    std::string text;
+    do {
+        text.insert(text.begin(), char('0' + int(v % 10)));
+        v /= 10;
+    } while (v != 0);
+    while (text.size() <= scale)
+        text.insert(text.begin(), '0');
+    if (scale > 0)
+        text.insert(text.end() - scale, '.');
+    bool zero = text.find_first_not_of("0.") == std::string::npos;
+    return (neg && !zero ? "-" : "") + text;
 }
 
 const std::int64_t kEpoch = -25569; // 1899-12-30 in days from 1970-01-01
@@ -239,20 +256,7 @@ std::string formatDecimal(const std::uint8_t* p, unsigned scale)
     unsigned __int128 v = 0;
     for (int w = 0; w < 4; ++w)
         v = (v << 32) | get32(p + 1 + 4 * w);
-    std::string digitsText;
-    do {
-        digitsText.insert(digitsText.begin(), char('0' + int(v % 10)));
-        v /= 10;
-    } while (v != 0);
-    if (scale > 38)
-        scale = 38;
-    while (digitsText.size() <= scale)
-        digitsText.insert(digitsText.begin(), '0');
-    if (scale > 0)
-        digitsText.insert(digitsText.end() - scale, '.');
-    bool neg = (p[0] & 0x80) != 0;
-    bool zero = digitsText.find_first_not_of("0.") == std::string::npos;
-    return (neg && !zero ? "-" : "") + digitsText;
+    return decimalText(v, std::min(scale, 38u), (p[0] & 0x80) != 0);
 }
 
 std::optional<std::string> parseDecimal(std::string_view s, unsigned precision, unsigned scale)
@@ -286,6 +290,44 @@ std::optional<std::string> parseDecimal(std::string_view s, unsigned precision, 
         v >>= 32;
     }
     return out;
+}
+
+std::optional<std::string> formatWindowsDecimal(const std::uint8_t* p, std::size_t len)
+{
+    if (len < 16 || p[2] > 28)
+        return std::nullopt;
+    unsigned __int128 v = get32(p + 4);
+    v = (v << 64) | get64(p + 8);
+    return decimalText(v, p[2], (p[3] & 0x80) != 0);
+}
+
+std::optional<std::string> formatExtendedDateTime(const std::uint8_t* p, std::size_t len)
+{
+    if (len < kExtendedDateTimeSize || p[19] != ':' || p[39] != ':' || p[40] != '7' || p[41] != 0)
+        return std::nullopt;
+    auto number = [&](std::size_t from, std::size_t count, std::uint64_t& out) {
+        out = 0;
+        for (std::size_t i = from; i < from + count; ++i) {
+            if (p[i] < '0' || p[i] > '9')
+                return false;
+            out = out * 10 + unsigned(p[i] - '0');
+        }
+        return true;
+    };
+    std::uint64_t days = 0, seconds = 0, fraction = 0;
+    if (!number(0, 19, days) || !number(20, 12, seconds) || !number(32, 7, fraction) || seconds >= 86400)
+        return std::nullopt;
+    const std::int64_t last = daysFromCivil(9999, 12, 31) - daysFromCivil(1, 1, 1);
+    if (days > std::uint64_t(last))
+        return std::nullopt;
+    std::int64_t y;
+    unsigned m, d;
+    civilFromDays(daysFromCivil(1, 1, 1) + std::int64_t(days), y, m, d);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04lld-%02u-%02u %02u:%02u:%02u.%07u", static_cast<long long>(y), m, d,
+                  unsigned(seconds / 3600), unsigned(seconds / 60 % 60), unsigned(seconds % 60),
+                  unsigned(fraction));
+    return buf;
 }
 
 double singleToDouble(float v)

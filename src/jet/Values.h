@@ -25,6 +25,17 @@ std::optional<std::string> parseGuid(std::string_view text); // 16 bytes in stor
 std::string formatDecimal(const std::uint8_t* stored, unsigned scale);
 std::optional<std::string> parseDecimal(std::string_view text, unsigned precision, unsigned scale);
 
+// A decimal kept as Windows keeps one in memory (two reserved bytes, the scale, a sign byte, then the
+// 96-bit magnitude as a 32-bit high word and a 64-bit low word), as calculated columns store their
+// decimal results; std::nullopt for a scale past 28 or fewer than 16 bytes.
+std::optional<std::string> formatWindowsDecimal(const std::uint8_t* stored, std::size_t len);
+
+// An extended date/time as stored: 19 digits of days since 0001-01-01, ':', 12 digits of seconds
+// and 7 of their fraction, then ":7" and a zero byte. The text is YYYY-MM-DD HH:MM:SS.FFFFFFF;
+// std::nullopt for bytes of another shape or a date outside the years 1 to 9999.
+const std::size_t kExtendedDateTimeSize = 42;
+std::optional<std::string> formatExtendedDateTime(const std::uint8_t* stored, std::size_t len);
+
 // The shortest decimal text that reads back as the same single-precision value.
 double singleToDouble(float v);
 

@@ -1,6 +1,6 @@
 #include "links/Links.h"
 
-#include "config/Configuration.h"
+#include "common/Configured.h"
 #include "platform/Platform.h"
 
 namespace links {
@@ -8,7 +8,7 @@ namespace {
 
 void openConfigured(std::string config::Configuration::*field)
 {
-    OpenWebAddress(QString::fromStdString(config::current().*field));
+    OpenWebAddress(common::configured(field));
 }
 
 } // namespace
@@ -21,12 +21,33 @@ void OpenWebAddress(const QString& address)
         opener->open(address);
 }
 
-void OpenHomePage() { openConfigured(&config::Configuration::HomeSiteAddress); }
-void OpenHelpPage() { openConfigured(&config::Configuration::HelpPageAddress); }
-void OpenDonatePage() { openConfigured(&config::Configuration::DonatePageAddress); }
-void OpenCoBrandPage() { openConfigured(&config::Configuration::CoBrandPageAddress); }
-void OpenFullBrandPage() { openConfigured(&config::Configuration::FullBrandPageAddress); }
-void OpenDownloadPage() { openConfigured(&config::Configuration::DownloadPageAddress); }
-void OpenSoftwareSite() { openConfigured(&config::Configuration::SoftwareSiteAddress); }
+void OpenHomePage()
+{
+    openConfigured(&config::Configuration::HomeSiteAddress);
+}
+void OpenHelpPage()
+{
+    openConfigured(&config::Configuration::HelpPageAddress);
+}
+void OpenDonatePage()
+{
+    openConfigured(&config::Configuration::DonatePageAddress);
+}
+void OpenCoBrandPage()
+{
+    openConfigured(&config::Configuration::CoBrandPageAddress);
+}
+void OpenFullBrandPage()
+{
+    openConfigured(&config::Configuration::FullBrandPageAddress);
+}
+void OpenDownloadPage()
+{
+    openConfigured(&config::Configuration::DownloadPageAddress);
+}
+void OpenSoftwareSite()
+{
+    openConfigured(&config::Configuration::SoftwareSiteAddress);
+}
 
 } // namespace links

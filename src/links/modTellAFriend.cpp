@@ -1,5 +1,6 @@
 #include "links/modTellAFriend.h"
 
+#include "common/Text.h"
 #include "config/Configuration.h"
 #include "links/Links.h"
 #include "platform/Platform.h"
@@ -18,7 +19,7 @@ namespace {
 
 bool missing(const QString& value, const QString& placeholder)
 {
-    const QString trimmed = TrimBlanks(value);
+    const QString trimmed = common::TrimBlanks(value);
     return trimmed.isEmpty() || trimmed == placeholder;
 }
 
@@ -28,16 +29,6 @@ QString encoded(const QString& value)
 }
 
 } // namespace
-
-QString TrimBlanks(const QString& text)
-{
-    qsizetype first = 0, last = text.size();
-    while (first < last && text[first] == QLatin1Char(' '))
-        ++first;
-    while (last > first && text[last - 1] == QLatin1Char(' '))
-        --last;
-    return text.mid(first, last - first);
-}
 
 QString ReferralRequestAddress()
 {

@@ -18,9 +18,6 @@ extern QString FriendEmail;
 // (critical icon, over parent). When all pass, opens the request address.
 void SubmitReferral(QWidget* parent = nullptr);
 
-// Removes leading and trailing blanks only; a carriage return or line feed stays.
-QString TrimBlanks(const QString& text);
-
 // ReferAFriendAddress with the query taf1 to taf6. Every value is percent-encoded, so no value
 // can add to or change the query's keys.
 QString ReferralRequestAddress();

@@ -87,9 +87,6 @@ struct Services {
 Services& services();
 void install(Services s);
 
-// The Qt implementations, with the desktop's real behaviour.
-Services qtServices();
-
 // The application name of the settings store: the running executable's base name.
 QString applicationName();
 

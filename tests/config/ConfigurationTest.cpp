@@ -129,4 +129,7 @@ TEST_F(ConfigurationFile, CurrentLoadsOnceAndReportsOnStandardError)
     changed.DatabasePassword = "Other";
     config::set(changed);
     EXPECT_EQ(config::current().DatabasePassword, "Other");
+    // Set in place: the reference taken before reads the new value.
+    EXPECT_EQ(&loaded, &config::current());
+    EXPECT_EQ(loaded.DatabasePassword, "Other");
 }

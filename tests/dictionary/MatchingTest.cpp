@@ -50,9 +50,6 @@ TEST(Matching, StripWildcardsAndTrim)
     EXPECT_EQ(StripWildcards(""), "");
     EXPECT_EQ(StripWildcards("****"), "");
     EXPECT_EQ(StripWildcards("no stars"), "no stars");
-    EXPECT_EQ(TrimBlanks("  a b  "), "a b");
-    EXPECT_EQ(TrimBlanks("   "), "");
-    EXPECT_EQ(TrimBlanks("\ta\n"), "\ta\n");
 }
 
 // ASCII keys are compared without a lower-cased copy; every answer must be the one lower-casing

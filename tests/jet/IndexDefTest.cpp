@@ -67,7 +67,7 @@ TEST_P(IndexDef, TheDefinitionBytesAreWhereAccessKeepsThem)
 
     std::size_t def = column + f.columnEntrySize + f.nameLengthSize + (GetParam() == Version::Jet3 ? 3 : 6);
     EXPECT_EQ(s[def + f.realIndexFlagsAt], GetParam() == Version::Jet3 ? 0x00 : 0x80);
-    std::size_t after = def + f.realIndexColumnsAt + 30;
+    std::size_t after = def + f.realIndexColumnsOffset + 30;
     RowPointer map = RowPointer::decode(get32(s + after));
     std::uint32_t root = get32(s + after + 4);
     EXPECT_EQ(image.page(root)[0], 0x04) << "the root is an empty leaf";

@@ -1,15 +1,16 @@
 #include "ui/browser/frmMain.h"
 
-#include "config/Configuration.h"
-#include "dictionary/Matching.h"
-#include "platform/Fonts.h"
+#include "common/Configured.h"
+#include "common/Text.h"
 #include "platform/Twips.h"
+#include "platform/qt/Fonts.h"
 #include "ui/browser/AddressToLoad.h"
 #include "ui/browser/PaneLayout.h"
 #include "ui/browser/PaneState.h"
 #include "ui/browser/PaneView.h"
 #include "ui/browser/ScriptLinkGuard.h"
 #include "ui/browser/SearchFormPage.h"
+#include "ui/browser/ToolbarCommands.h"
 
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -19,14 +20,8 @@
 #include <utility>
 
 namespace browser {
-namespace {
 
-QString configured(std::string config::Configuration::*field)
-{
-    return QString::fromStdString(config::current().*field);
-}
-
-} // namespace
+using common::configured;
 
 frmMain::frmMain(PaneHost& host, QWidget* parent) : QWidget(parent), m_host(host)
 {
@@ -81,7 +76,7 @@ void frmMain::showSearchForm()
 {
     // The keyword box text reaches the field as data once the page is there; the page itself
     // holds no text from the user.
-    m_formTerm = dictionary::TrimBlanks(m_host.keywordBoxText());
+    m_formTerm = common::TrimBlanks(m_host.keywordBoxText());
     m_submitFormOnLoad = true;
     m_wb->setHtml(SearchFormPage(config::current()));
 }
@@ -142,20 +137,29 @@ void frmMain::navigate(const QString& address)
 
 void frmMain::TB_ButtonClick(const QString& key)
 {
-    if (key == QLatin1String("Back"))
-        m_wb->back();
-    else if (key == QLatin1String("Forward"))
-        m_wb->forward();
-    else if (key == QLatin1String("Refresh"))
-        m_wb->reload();
-    else if (key == QLatin1String("Home"))
-        navigate(configured(&config::Configuration::BrowserHomePage));
-    else if (key == QLatin1String("Search"))
-        navigate(configured(&config::Configuration::BrowserSearchPage));
-    else if (key == QLatin1String("Stop"))
-        m_wb->stop();
-    else
+    const std::optional<ToolbarCommand> command = toolbarCommand(key);
+    if (!command)
         return;
+    switch (*command) {
+    case ToolbarCommand::Back:
+        m_wb->back();
+        break;
+    case ToolbarCommand::Forward:
+        m_wb->forward();
+        break;
+    case ToolbarCommand::Refresh:
+        m_wb->reload();
+        break;
+    case ToolbarCommand::Home:
+        navigate(configured(&config::Configuration::BrowserHomePage));
+        break;
+    case ToolbarCommand::Search:
+        navigate(configured(&config::Configuration::BrowserSearchPage));
+        break;
+    case ToolbarCommand::Stop:
+        m_wb->stop();
+        break;
+    }
     // The search form, should it still be loading, is no longer wanted.
     m_submitFormOnLoad = false;
 }

@@ -35,7 +35,7 @@ public:
 
     // Hands an address to the browser; returns at once.
     void navigate(const QString& address);
-    // The toolbar's commands, by button key.
+    // The toolbar's commands, by button key (ToolbarCommands.h); a key that names none does nothing.
     void TB_ButtonClick(const QString& key);
 
     QWebEngineView* WB() const { return m_wb; }

@@ -1,10 +1,10 @@
 #include "ui/extra/frmAbout.h"
 
-#include "config/Configuration.h"
+#include "common/Configured.h"
 #include "links/Links.h"
-#include "platform/Fonts.h"
-#include "platform/Icons.h"
 #include "platform/Twips.h"
+#include "platform/qt/Fonts.h"
+#include "platform/qt/Icons.h"
 #include "ui/extra/LinkLabel.h"
 #include "ui/extra/WindowLook.h"
 
@@ -39,7 +39,7 @@ frmAbout::frmAbout(QWidget* parent)
                           Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("frmAbout"));
-    setWindowTitle(QStringLiteral("Zorvik Astrology Dictionary v1.80"));
+    setWindowTitle(kWindowCaption);
     setWindowIcon(platform::programIcon());
     setFixedSize(platform::twipsSize(6825, 3420));
     setColours(this, Qt::white, QColor(255, 128, 0));
@@ -57,7 +57,7 @@ frmAbout::frmAbout(QWidget* parent)
     m_Label1 = whiteLabel(this, "Label1", kDescription, platform::verdanaFont(8.25), true);
     placeTwips(m_Label1, 1080, 480, 5655, 1065);
 
-    const QString home = QString::fromStdString(config::current().HomeSiteAddress);
+    const QString home = common::configured(&config::Configuration::HomeSiteAddress);
     m_lblHomePage = new LinkLabel(QStringLiteral("Click here to visit ") + home, this);
     m_lblHomePage->setObjectName(QStringLiteral("lblHomePage"));
     m_lblHomePage->setFont(withStyle(platform::verdanaFont(8.25), false, true));

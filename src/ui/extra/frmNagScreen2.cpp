@@ -1,12 +1,13 @@
 #include "ui/extra/frmNagScreen2.h"
 
-#include "config/Configuration.h"
+#include "common/Configured.h"
+#include "common/Text.h"
 #include "links/Links.h"
 #include "links/modTellAFriend.h"
-#include "platform/Fonts.h"
-#include "platform/Icons.h"
 #include "platform/Platform.h"
 #include "platform/Twips.h"
+#include "platform/qt/Fonts.h"
+#include "platform/qt/Icons.h"
 #include "startup/modHelp.h"
 #include "ui/extra/LinkLabel.h"
 #include "ui/extra/WindowLook.h"
@@ -27,7 +28,7 @@
 namespace extra {
 namespace {
 
-using links::modTellAFriend::TrimBlanks;
+using common::TrimBlanks;
 
 const QString kNamePlaceholder = QStringLiteral("Your Name");
 const QString kEmailPlaceholder = QStringLiteral("Your Email Address");
@@ -84,7 +85,7 @@ frmNagScreen2::frmNagScreen2(QWidget* parent)
 {
     setObjectName(QStringLiteral("frmNagScreen2"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Zorvik Astrology Dictionary v1.80"));
+    setWindowTitle(kWindowCaption);
     setWindowIcon(platform::programIcon());
     setFixedSize(platform::twipsSize(11115, 4725));
     setFont(platform::dialogFont());
@@ -109,7 +110,7 @@ frmNagScreen2::frmNagScreen2(QWidget* parent)
     m_Label2->setFont(withStyle(platform::verdanaFont(9.75), true));
     placeTwips(m_Label2, 120, 840, 6975, 1095);
 
-    const QString host = QUrl(QString::fromStdString(config::current().HomeSiteAddress)).host();
+    const QString host = QUrl(common::configured(&config::Configuration::HomeSiteAddress)).host();
     m_Check1 = new QCheckBox(QStringLiteral("Click Here To Visit ") + host + QStringLiteral(" Now"), this);
     m_Check1->setObjectName(QStringLiteral("Check1"));
     m_Check1->setFont(platform::verdanaFont(14.25));
@@ -206,7 +207,7 @@ int frmNagScreen2::supportMessageNumber(quint32 seed)
 
 QString frmNagScreen2::supportMessage(int number)
 {
-    const QString site = QString::fromStdString(config::current().CommunitySiteName);
+    const QString site = common::configured(&config::Configuration::CommunitySiteName);
     switch (number) {
     case 0:
         return QStringLiteral(
@@ -271,11 +272,11 @@ void frmNagScreen2::cmdClose_Click()
 void frmNagScreen2::cmdSubmit_Click()
 {
     namespace taf = links::modTellAFriend;
-    taf::ReferrerName = taf::TrimBlanks(m_txtName->text());
-    taf::ReferrerEmail = taf::TrimBlanks(m_txtEmail->text());
-    taf::ReferralMessage = taf::TrimBlanks(messageText());
-    taf::FriendName = taf::TrimBlanks(m_txtFriendName->text());
-    taf::FriendEmail = taf::TrimBlanks(m_txtFriendEmail->text());
+    taf::ReferrerName = TrimBlanks(m_txtName->text());
+    taf::ReferrerEmail = TrimBlanks(m_txtEmail->text());
+    taf::ReferralMessage = TrimBlanks(messageText());
+    taf::FriendName = TrimBlanks(m_txtFriendName->text());
+    taf::FriendEmail = TrimBlanks(m_txtFriendEmail->text());
 
     auto critical = [this](const QString& text) {
         platform::services().messageBox->show(this, text, platform::MessageBox::Icon::Critical);

@@ -1,13 +1,14 @@
 #include "ui/main/MDI.h"
 
 #include "links/Links.h"
-#include "platform/Fonts.h"
-#include "platform/Icons.h"
 #include "platform/Platform.h"
 #include "platform/Twips.h"
+#include "platform/qt/Fonts.h"
+#include "platform/qt/Icons.h"
 #include "startup/modHelp.h"
 #include "ui/browser/PaneState.h"
 #include "ui/extra/LinkLabel.h"
+#include "ui/extra/WindowLook.h"
 #include "ui/extra/frmAbout.h"
 #include "ui/extra/frmNagScreen2.h"
 #include "ui/main/DictionaryTable.h"
@@ -26,7 +27,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QToolBar>
 #include <QTreeView>
 #include <QWebEngineView>
@@ -80,7 +80,7 @@ MDI::MDI(QWidget* parent) : QMainWindow(parent), m_keywords(new KeywordListModel
 {
     initMainWindowResources();
     setObjectName(QStringLiteral("MDI"));
-    setWindowTitle(kWindowCaption);
+    setWindowTitle(extra::kWindowCaption);
     setWindowIcon(platform::programIcon());
     setFont(platform::dialogFont());
     setContextMenuPolicy(Qt::NoContextMenu);
@@ -93,11 +93,7 @@ MDI::MDI(QWidget* parent) : QMainWindow(parent), m_keywords(new KeywordListModel
 
     // Restored placement: a client area of 9900 x 7080 below the menu bar, centred on the screen.
     resize(twipsToPixels(9900), twipsToPixels(7080) + menuBar()->sizeHint().height());
-    if (QScreen* screen = this->screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    extra::centreOnScreen(this);
 }
 
 MDI::~MDI() = default;

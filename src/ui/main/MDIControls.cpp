@@ -1,7 +1,8 @@
 // The main window's controls, menu bar and docked bars, at their initial places.
-#include "config/Configuration.h"
-#include "platform/Fonts.h"
+#include "common/Configured.h"
 #include "platform/Twips.h"
+#include "platform/qt/Fonts.h"
+#include "ui/browser/ToolbarCommands.h"
 #include "ui/extra/LinkLabel.h"
 #include "ui/main/KeywordListModel.h"
 #include "ui/main/MDI.h"
@@ -26,6 +27,7 @@
 
 namespace mainwindow {
 
+using common::configured;
 using platform::twipsRect;
 using platform::twipsSize;
 using platform::twipsToPixels;
@@ -36,11 +38,6 @@ template <typename W> W* named(W* widget, const char* name)
 {
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
-}
-
-QString configured(std::string config::Configuration::*field)
-{
-    return QString::fromStdString(config::current().*field);
 }
 
 void fillWith(QWidget* widget, const QColor& colour)
@@ -119,12 +116,10 @@ void MDI::buildToolbar()
     addToolBar(Qt::TopToolBarArea, m_tb);
 
     // Each button's key and tool tip are the same word; the pictures are the image list IL.
-    static const char* const keys[] = {"Back", "Forward", "Stop", "Refresh", "Home", "Search"};
-    static const char* const pictures[] = {"back", "forward", "stop", "refresh", "home", "search"};
-    for (int i = 0; i < 6; ++i) {
-        const QString key = QString::fromLatin1(keys[i]);
+    for (const browser::ToolbarButton& b : browser::toolbarButtons()) {
+        const QString key = b.key;
         QAction* button =
-            m_tb->addAction(QIcon(QStringLiteral(":/ui/main/icons/%1.svg").arg(pictures[i])), QString());
+            m_tb->addAction(QIcon(QStringLiteral(":/ui/main/icons/%1.svg").arg(b.picture)), QString());
         button->setObjectName(QStringLiteral("TB_") + key);
         button->setData(key);
         button->setToolTip(key);
@@ -142,18 +137,12 @@ void MDI::buildToolbar()
 void MDI::addKeyboardCommands()
 {
     // The toolbar's buttons take no focus; the keys a browser uses for them press them instead.
-    const struct {
-        const char* key;
-        QKeySequence sequence;
-    } keys[] = {
-        {"Back", QKeySequence(QKeySequence::Back)},     {"Forward", QKeySequence(QKeySequence::Forward)},
-        {"Stop", QKeySequence(Qt::Key_Escape)},         {"Refresh", QKeySequence(QKeySequence::Refresh)},
-        {"Home", QKeySequence(Qt::ALT | Qt::Key_Home)},
-    };
-    for (const auto& k : keys) {
+    for (const browser::ToolbarButton& b : browser::toolbarButtons()) {
+        if (b.shortcut.isEmpty())
+            continue;
         auto* command = new QAction(this);
-        command->setShortcut(k.sequence);
-        const QString key = QString::fromLatin1(k.key);
+        command->setShortcut(b.shortcut);
+        const QString key = b.key;
         connect(command, &QAction::triggered, this, [this, key] { TB_ButtonClick(key); });
         addAction(command);
     }

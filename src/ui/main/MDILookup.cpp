@@ -1,5 +1,6 @@
 // The keyword panel: the box, the list, the three search modes, Display and double-click.
-#include "config/Configuration.h"
+#include "common/Configured.h"
+#include "common/Text.h"
 #include "dictionary/Matching.h"
 #include "links/WebSearch.h"
 #include "ui/browser/PaneState.h"
@@ -15,20 +16,15 @@
 
 namespace mainwindow {
 
+using common::TrimBlanks;
 using dictionary::ExactTerm;
-using dictionary::TrimBlanks;
 using dictionary::WildCardPattern;
 
 namespace {
 
-QString homeSiteAddress()
-{
-    return QString::fromStdString(config::current().HomeSiteAddress);
-}
-
 void webSearch(const QString& term)
 {
-    links::WebSearch().Query(term, homeSiteAddress());
+    links::WebSearch().Query(term, common::configured(&config::Configuration::HomeSiteAddress));
 }
 
 } // namespace

@@ -14,7 +14,4 @@ inline const QString kNotFoundMessage =
 inline const QString kUpdateFailedMessage = QStringLiteral("The Astrology Dictionary could not be updated");
 inline const QString kAlreadyRunningMessage = QStringLiteral("Application is already running");
 
-// The caption of the main window and of the progress window.
-inline const QString kWindowCaption = QStringLiteral("Zorvik Astrology Dictionary v1.80");
-
 } // namespace mainwindow

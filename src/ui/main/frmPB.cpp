@@ -1,16 +1,15 @@
 #include "ui/main/frmPB.h"
 
-#include "platform/Fonts.h"
-#include "platform/Icons.h"
 #include "platform/Twips.h"
-#include "ui/main/Messages.h"
+#include "platform/qt/Fonts.h"
+#include "platform/qt/Icons.h"
+#include "ui/extra/WindowLook.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 
 namespace mainwindow {
@@ -22,7 +21,7 @@ frmPB::frmPB(QWidget* parent)
               Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmPB"));
-    setWindowTitle(kWindowCaption);
+    setWindowTitle(extra::kWindowCaption);
     setWindowIcon(platform::programIcon());
     setFont(platform::verdanaFont());
     setFixedSize(platform::twipsSize(5925, 1305));
@@ -81,11 +80,7 @@ void frmPB::Timer1_Timer()
 
 void frmPB::showEvent(QShowEvent* event)
 {
-    if (QScreen* screen = this->screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    extra::centreOnScreen(this);
     QDialog::showEvent(event);
 }
 

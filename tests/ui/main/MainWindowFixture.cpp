@@ -1,7 +1,7 @@
 #include "MainWindowFixture.h"
 
+#include "app/StartProgram.h"
 #include "config/Configuration.h"
-#include "startup/StartProgram.h"
 #include "ui/browser/PaneState.h"
 #include "ui/browser/WebEngineSetup.h"
 #include "ui/main/KeywordListModel.h"

@@ -1,5 +1,5 @@
-#include "platform/Platform.h"
-#include "startup/StartProgram.h"
+#include "app/StartProgram.h"
+#include "platform/qt/QtServices.h"
 #include "ui/browser/WebEngineSetup.h"
 
 #include <QApplication>

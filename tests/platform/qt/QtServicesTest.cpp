@@ -1,6 +1,6 @@
-#include "platform/QtServices.h"
+#include "platform/qt/QtServices.h"
 
-#include "platform/Icons.h"
+#include "platform/qt/Icons.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -342,7 +342,7 @@ void QtServicesTest::programIconIsDrawn()
     QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
     QVERIFY(qAlpha(image.pixel(16, 16)) > 200);
     QVERIFY(QFile::exists(
-        QStringLiteral(ZORVIK_SOURCE_DIR "/src/platform/icons/zorvik-astrology-dictionary.svg")));
+        QStringLiteral(ZORVIK_SOURCE_DIR "/src/platform/qt/icons/zorvik-astrology-dictionary.svg")));
 }
 
 void QtServicesTest::everyServiceIsProvided()

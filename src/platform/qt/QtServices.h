@@ -1,7 +1,7 @@
 #pragma once
 
-// The Qt and Linux implementations of the platform interfaces. qtServices() (Platform.h)
-// installs them; they are declared here so their testable parts can be reached.
+// The Qt and Linux implementations of the platform interfaces. The program installs
+// qtServices() once; the classes are declared here so their testable parts can be reached.
 
 #include "platform/Platform.h"
 
@@ -13,6 +13,9 @@
 class QMessageBox;
 
 namespace platform {
+
+// The Qt implementations, with the desktop's real behaviour.
+Services qtServices();
 
 class QtMessageBox : public MessageBox {
 public:

@@ -1,4 +1,4 @@
-#include "startup/StartProgram.h"
+#include "app/StartProgram.h"
 
 #include "platform/Platform.h"
 #include "startup/modHelp.h"
@@ -19,11 +19,7 @@ void StartProgram()
         return;
     }
 
-    // A reminder that fails part-way is abandoned; start-up goes on.
-    try {
-        UpdateReminder();
-    } catch (...) {
-    }
+    UpdateReminder();
 
     // Showing the pane brings up the main window first: its load step runs, then the pane's.
     // The pane (and its browser) exists before the window is first shown: a browser added to a

@@ -1,4 +1,4 @@
-#include "platform/Icons.h"
+#include "platform/qt/Icons.h"
 
 #include <QPainter>
 #include <QPixmap>

@@ -1,4 +1,4 @@
-#include "platform/QtServices.h"
+#include "platform/qt/QtServices.h"
 
 #include <QDateTime>
 #include <QDesktopServices>

@@ -1,0 +1,68 @@
+// append FILE TABLE CSV: the CSV's rows appended to a table, all or none.
+
+#include "cli/Command.h"
+#include "cli/Commands.h"
+#include "cli/Input.h"
+#include "config/Configuration.h"
+#include "jet/Database.h"
+
+#include <algorithm>
+#include <ostream>
+
+namespace cli {
+namespace {
+
+// Appends every record to table, the CSV's columns matched to the table's by name. Returns the
+// error of the first row refused; the caller then leaves the writes uncommitted.
+std::optional<std::string> appendRecords(jet::Table& table, const CsvTable& csv, const std::string& csvPath)
+{
+    const std::size_t width = table.columns().size();
+    std::vector<std::size_t> target;
+    for (const std::string& name : csv.header) {
+        const std::optional<std::size_t> column = table.columnIndex(name);
+        if (!column)
+            return csvPath + ": table " + table.name() + " has no column " + name;
+        target.push_back(*column);
+    }
+    std::vector<std::optional<std::string>> row(width);
+    for (std::size_t r = 0; r < csv.records.size(); ++r) {
+        std::fill(row.begin(), row.end(), std::nullopt);
+        for (std::size_t i = 0; i < target.size(); ++i)
+            row[target[i]] = csv.records[r][i];
+        const jet::Result<void> result = table.append(row);
+        if (!result)
+            return "row " + std::to_string(r + 1) + " of " + csvPath + ": " + result.error().message;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+int append(Context& context, const Invocation& invocation)
+{
+    const std::string& file = invocation.arguments[0];
+    const std::string& tableName = invocation.arguments[1];
+    const std::string& csvPath = invocation.arguments[2];
+    std::string error;
+    const std::optional<CsvTable> csv = readCsv(csvPath, error);
+    if (!csv)
+        return context.fail(error, kFileError);
+    auto opened = jet::Database::open(file, config::current().DatabasePassword, jet::OpenMode::ReadWrite);
+    if (!opened)
+        return context.fail(opened.error().message, kFileError);
+    auto table = opened.value()->table(tableName);
+    if (!table)
+        return context.fail(table.error().message, kFileError);
+    // A refused row leaves the writes uncommitted: the connection discards them.
+    if (const auto failure = appendRecords(*table.value(), *csv, csvPath))
+        return context.fail(*failure + "; nothing was added", kFileError);
+    if (!csv->records.empty()) {
+        const jet::Result<void> committed = opened.value()->commit();
+        if (!committed)
+            return context.fail(committed.error().message + "; nothing was added", kFileError);
+    }
+    context.out() << "added " << csv->records.size() << '\n';
+    return kSuccess;
+}
+
+} // namespace cli

@@ -1,0 +1,42 @@
+#include "cli/Commands.h"
+
+#include "cli/Command.h"
+
+namespace cli {
+
+const std::vector<Command>& commands()
+{
+    static const std::vector<Command> all = {
+        {"info", "FILE", {}, "format, page size, code page, password set, tables, rows, indexes", info},
+        {"tables", "FILE", {}, "the user tables, one a line", tables},
+        {"export", "FILE [TABLE]", {}, "TABLE (default astro) as CSV on standard output", exportTable},
+        {"create",
+         "FILE",
+         {{"--format", "jet4|jet3", "jet4 or jet3", {"jet4", "jet3"}}, {"--from", "CSV", "a CSV file", {}}},
+         "a new dictionary with table astro (Key, Link, Names)",
+         create},
+        {"search",
+         "FILE TERM",
+         {{"--wildcard", "", "", {}}},
+         "the keys the Exact (or WildCard) search lists",
+         search},
+        {"lookup", "FILE TERM", {}, "the Link of the first row whose Key is TERM", lookup},
+        {"append", "FILE TABLE CSV", {}, "appends the CSV's rows to TABLE, all or none", append},
+        {"merge",
+         "FILE UPDATE",
+         {{"--dry-run", "", "", {}}},
+         "merges the update file into the dictionary FILE",
+         merge},
+    };
+    return all;
+}
+
+const std::vector<Option>& commonOptions()
+{
+    static const std::vector<Option> all = {
+        {"--password-file", "PATH", "a PATH", {}},
+    };
+    return all;
+}
+
+} // namespace cli

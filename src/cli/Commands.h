@@ -1,0 +1,19 @@
+#pragma once
+
+// The handlers of the commands, one file each; their rows are in Commands.cpp.
+
+namespace cli {
+
+class Context;
+struct Invocation;
+
+int info(Context& context, const Invocation& invocation);
+int tables(Context& context, const Invocation& invocation);
+int exportTable(Context& context, const Invocation& invocation);
+int create(Context& context, const Invocation& invocation);
+int search(Context& context, const Invocation& invocation);
+int lookup(Context& context, const Invocation& invocation);
+int append(Context& context, const Invocation& invocation);
+int merge(Context& context, const Invocation& invocation);
+
+} // namespace cli

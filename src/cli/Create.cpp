@@ -1,0 +1,85 @@
+// create FILE [--format jet4|jet3] [--from CSV]: a new dictionary with table astro, its rows
+// from the CSV. The engine builds the file beside its name and links it into place, so a failure
+// leaves nothing behind and an existing file is never replaced.
+
+#include "cli/Command.h"
+#include "cli/Commands.h"
+#include "cli/Input.h"
+#include "config/Configuration.h"
+#include "jet/Database.h"
+
+#include <ostream>
+#include <sys/stat.h>
+
+namespace cli {
+namespace {
+
+const std::vector<jet::ColumnSpec> kDictionaryColumns = {
+    {"Key", jet::ColumnType::Text, 255},
+    {"Link", jet::ColumnType::Text, 255},
+    {"Names", jet::ColumnType::Text, 255},
+};
+
+} // namespace
+
+int create(Context& context, const Invocation& invocation)
+{
+    const std::string& file = invocation.arguments[0];
+    const std::optional<std::string> csvPath = invocation.value("--from");
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) == 0)
+        return context.fail(file + ": already exists; not overwritten", kFileError);
+    std::optional<CsvTable> csv;
+    if (csvPath) {
+        std::string error;
+        csv = readCsv(*csvPath, error);
+        if (!csv)
+            return context.fail(error, kFileError);
+        bool hasKey = false;
+        bool hasLink = false;
+        for (const std::string& name : csv->header) {
+            const std::string lower = lowerAscii(name);
+            hasKey |= lower == "key";
+            hasLink |= lower == "link";
+            if (lower != "key" && lower != "link" && lower != "names")
+                return context.fail(*csvPath + ": unknown column " + name +
+                                        " (the columns are Key, Link and Names)",
+                                    kFileError);
+        }
+        if (!hasKey || !hasLink)
+            return context.fail(*csvPath + ": the header line must name Key and Link", kFileError);
+    }
+
+    // The rows go in with the table, in the column order of the dictionary.
+    jet::TableSpec spec{"astro", kDictionaryColumns, {}};
+    if (csv) {
+        std::vector<std::optional<std::size_t>> source(kDictionaryColumns.size());
+        for (std::size_t i = 0; i < csv->header.size(); ++i) {
+            for (std::size_t c = 0; c < kDictionaryColumns.size(); ++c)
+                if (lowerAscii(csv->header[i]) == lowerAscii(kDictionaryColumns[c].name))
+                    source[c] = i;
+        }
+        spec.rows.reserve(csv->records.size());
+        for (const CsvRecord& record : csv->records) {
+            std::vector<std::optional<std::string>> row(kDictionaryColumns.size());
+            for (std::size_t c = 0; c < kDictionaryColumns.size(); ++c) {
+                if (source[c])
+                    row[c] = record[*source[c]];
+                else if (kDictionaryColumns[c].name == "Names")
+                    row[c] = "astro";
+            }
+            spec.rows.push_back(std::move(row));
+        }
+    }
+    const std::size_t added = spec.rows.size();
+    const jet::Version version =
+        invocation.value("--format").value_or("jet4") == "jet3" ? jet::Version::Jet3 : jet::Version::Jet4;
+    const jet::Result<void> made =
+        jet::createDatabase(file, version, config::current().DatabasePassword, {std::move(spec)});
+    if (!made)
+        return context.fail(made.error().message, kFileError);
+    context.out() << "created " << file << " with " << added << (added == 1 ? " row" : " rows") << '\n';
+    return kSuccess;
+}
+
+} // namespace cli

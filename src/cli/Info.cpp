@@ -1,0 +1,92 @@
+// info FILE: the file's format, page size, code page, whether a password is set, and its tables
+// with their row counts and indexes.
+
+#include "cli/Command.h"
+#include "cli/Commands.h"
+#include "config/Configuration.h"
+#include "jet/Database.h"
+
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace cli {
+namespace {
+
+const char* versionName(jet::Version version)
+{
+    switch (version) {
+    case jet::Version::Jet3:
+        return "Jet 3 (Access 97)";
+    case jet::Version::Jet4:
+        return "Jet 4 (Access 2000-2003)";
+    case jet::Version::Ace:
+        return "ACE (Access 2007 or later)";
+    }
+    return "unknown";
+}
+
+// "index Key (Key, Date descending): unique, ignore nulls"
+std::string indexLine(const jet::IndexInfo& index)
+{
+    std::string line = "index " + index.name + " (";
+    for (std::size_t i = 0; i < index.columns.size(); ++i) {
+        if (i > 0)
+            line += ", ";
+        line += index.columns[i].column;
+        if (!index.columns[i].ascending)
+            line += " descending";
+    }
+    line += ")";
+    std::vector<const char*> traits;
+    if (index.primaryKey)
+        traits.push_back("primary key");
+    if (index.foreignKey)
+        traits.push_back("foreign key");
+    if (index.unique)
+        traits.push_back("unique");
+    if (index.required)
+        traits.push_back("required");
+    if (index.ignoreNulls)
+        traits.push_back("ignore nulls");
+    for (std::size_t i = 0; i < traits.size(); ++i)
+        line += std::string(i == 0 ? ": " : ", ") + traits[i];
+    return line;
+}
+
+} // namespace
+
+int info(Context& context, const Invocation& invocation)
+{
+    const std::string& file = invocation.arguments[0];
+    auto opened = jet::Database::open(file, config::current().DatabasePassword);
+    if (!opened)
+        return context.fail(opened.error().message, kFileError);
+    jet::Database& db = *opened.value();
+    std::ostringstream text;
+    text << "file: " << file << '\n'
+         << "format: " << versionName(db.version()) << '\n'
+         << "page size: " << db.pageSize() << '\n'
+         << "code page: " << db.codePage() << '\n'
+         << "password: " << (db.hasPassword() ? "set" : "not set") << '\n'
+         << "tables:\n";
+    for (const std::string& name : db.tableNames()) {
+        auto table = db.table(name);
+        if (!table)
+            return context.fail(table.error().message, kFileError);
+        std::uint64_t rows = 0;
+        const auto cursor = table.value()->rows();
+        while (cursor->next())
+            ++rows;
+        if (cursor->error())
+            return context.fail(cursor->error()->message, kFileError);
+        text << "  " << name << ": " << rows << (rows == 1 ? " row" : " rows") << '\n';
+        for (const jet::IndexInfo& index : table.value()->indexes())
+            text << "    " << indexLine(index) << '\n';
+    }
+    context.out() << text.str();
+    return kSuccess;
+}
+
+} // namespace cli

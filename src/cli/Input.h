@@ -1,0 +1,42 @@
+#pragma once
+
+// What the commands share: reading files and CSV tables, and opening the dictionary's table.
+
+#include "cli/CsvReader.h"
+
+#include <QString>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dictionary {
+class Recordset;
+}
+
+namespace cli {
+
+class Context;
+
+std::string utf8(const QString& text);
+// A path from the command line, as Qt names the file.
+QString qpath(const std::string& path);
+std::string lowerAscii(std::string text);
+
+// The whole of a file, or std::nullopt with the reason in error. Pipes are read too when
+// allowed, so that a password can come through a process substitution.
+std::optional<std::string> readFile(const std::string& path, std::string& error, bool allowPipes = false);
+
+// A CSV file read whole: its header, mapped onto the columns of a table, and its records.
+struct CsvTable {
+    std::vector<std::string> header;
+    std::vector<CsvRecord> records;
+};
+
+std::optional<CsvTable> readCsv(const std::string& path, std::string& error);
+
+// Table astro of file, read with the configured password; nullptr, and why on standard error,
+// when it cannot be opened.
+std::unique_ptr<dictionary::Recordset> openDictionary(Context& context, const std::string& file);
+
+} // namespace cli

@@ -1,0 +1,10 @@
+#include "common/Configured.h"
+
+namespace common {
+
+QString configured(std::string config::Configuration::*field)
+{
+    return QString::fromStdString(config::current().*field);
+}
+
+} // namespace common
