@@ -208,6 +208,7 @@ Result<void> createDatabase(const std::string& path, Version version, const std:
         for (std::size_t i = 0; i < t.columns.size(); ++i) {
             if (t.columns[i].indexed) {
                 table.indexedColumn = int(i);
+                table.indexUnique = t.columns[i].unique;
                 break;
             }
         }
@@ -215,8 +216,6 @@ Result<void> createDatabase(const std::string& path, Version version, const std:
         for (std::uint32_t& p : pages)
             p = file->allocate();
         if (table.indexedColumn >= 0) {
-            if (!t.rows.empty())
-                return Error{path + ": table " + t.name + " has an index, so rows cannot be stored in it"};
             table.indexRoot = file->allocate();
             // The index owns its root page, as its usage map records.
             std::string map = emptyInlineMap(f);
@@ -278,6 +277,8 @@ Result<void> createDatabase(const std::string& path, Version version, const std:
         for (const auto& row : tables[i].rows)
             if (auto done = (*rows)->append(row); !done)
                 return done;
+        if (auto done = (*rows)->finish(); !done)
+            return done;
     }
     return file->commitNew();
 }

@@ -143,6 +143,13 @@ public:
     virtual std::uint64_t rowCount() const = 0;
     // The table's logical indexes in definition order.
     virtual std::vector<IndexInfo> indexes() const = 0;
+    // Checks every index against the rows (see IndexCheck); one line per index with a problem, naming
+    // the index and its first problem. Notes say what could not be checked.
+    struct IndexCheck {
+        std::vector<std::string> problems;
+        std::vector<std::string> notes;
+    };
+    virtual IndexCheck checkIndexes() = 0;
 
     // Walks the rows in storage order: pages in usage-map order, rows in each page's row-offset
     // order, deleted rows skipped, overflow rows followed.
@@ -209,9 +216,10 @@ struct ColumnSpec {
     bool autonumber = false;
     int precision = 18; // decimal columns
     int scale = 0;
-    // Gives the table a single-column index over this column (the first such column counts).
-    // The engine does not maintain indexes, so such a table refuses appends.
+    // Gives the table a single-column index over this column, named after it; unique refuses a key
+    // twice.
     bool indexed = false;
+    bool unique = false;
     // A text column kept in the row's fixed area, always its whole length (padded with spaces).
     bool fixedLength = false;
 };

@@ -26,6 +26,8 @@ std::size_t pagePrefix(const IndexPage& p, const std::vector<std::string>& whole
     return std::min<std::size_t>(n, 255); // Jet 3 keeps the length in one byte
 }
 
+} // namespace
+
 std::string wholeEntry(const IndexEntry& e, bool leaf)
 {
     std::string s = e.key;
@@ -41,8 +43,6 @@ std::string wholeEntry(const IndexEntry& e, bool leaf)
     }
     return s;
 }
-
-} // namespace
 
 std::size_t sharedPrefix(const std::string& a, const std::string& b)
 {

@@ -39,6 +39,9 @@ struct IndexPage {
     static std::size_t capacity(const Format& f);
 };
 
+// An entry as the page stores it: key, row pointer (and child page, for nodes), big-endian.
+std::string wholeEntry(const IndexEntry& e, bool leaf);
+
 // The length of the prefix two keys share.
 std::size_t sharedPrefix(const std::string& a, const std::string& b);
 

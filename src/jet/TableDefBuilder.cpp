@@ -118,7 +118,8 @@ std::string tableDefStream(const Format& f, const NewTable& t)
         at += 30;
         put32(p + at, t.indexUsedPages.encode());
         put32(p + at + 4, t.indexRoot);
-        p[f.realIndexFlagsAt] = f.version == Version::Jet3 ? 0x00 : kIndexJet4Flag;
+        p[f.realIndexFlagsAt] = std::uint8_t((f.version == Version::Jet3 ? 0x00 : kIndexJet4Flag) |
+                                             (t.indexUnique ? kIndexUnique : 0x00));
         s += d;
         std::string l(f.logicalIndexSize, '\0');
         auto* q = reinterpret_cast<std::uint8_t*>(l.data());

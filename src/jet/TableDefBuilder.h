@@ -28,6 +28,7 @@ struct NewTable {
     RowPointer usedPages;
     RowPointer freePages;
     int indexedColumn = -1; // one single-column index over this column, or none
+    bool indexUnique = false;
     RowPointer indexUsedPages;
     std::uint32_t indexRoot = 0;
 };
