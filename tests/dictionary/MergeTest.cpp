@@ -286,6 +286,43 @@ TEST_P(Merge, TablesPastTheOldSixteenBitLimitMergeWhole)
                                   L(("u:new/" + std::to_string(kRows - 1)).c_str())));
 }
 
+// A dictionary made in Access often has a unique index on Key: the merge keeps it, and a key it
+// holds refuses the whole update, reported as an error, with the dictionary as it was.
+TEST_P(Merge, AnIndexedDictionaryKeepsItsIndexAndRefusesARepeatedKeyWhole)
+{
+    const std::string localPath = m_folder.file("indexed.dll");
+    jet::TableSpec spec{"astro",
+                        {{"Key", jet::ColumnType::Text, 255},
+                         {"Link", jet::ColumnType::Text, 255},
+                         {"Names", jet::ColumnType::Text, 255}},
+                        {{std::string("Aries"), std::string("u:aries"), std::string("astro")}}};
+    spec.columns[0].indexed = true;
+    spec.columns[0].unique = true;
+    ASSERT_TRUE(jet::createDatabase(localPath, GetParam(), testfiles::kPassword, {spec}).ok());
+    const std::string good = m_folder.file("good.dll");
+    const std::string clash = m_folder.file("clash.dll");
+    ASSERT_EQ(
+        testfiles::makeDictionary(good, GetParam(), {row("Taurus", L("u:taurus")), row("Leo", L("u:leo"))}),
+        "");
+    ASSERT_EQ(
+        testfiles::makeDictionary(clash, GetParam(), {row("Moon", L("u:moon")), row("ARIES ", L("u:other"))}),
+        "");
+
+    MergeOutcome outcome = MergeUpdate(QString::fromStdString(good), QString::fromStdString(localPath));
+    EXPECT_EQ(outcome.error, "");
+    EXPECT_EQ(outcome.added, 2);
+    auto db = jet::Database::open(localPath, testfiles::kPassword);
+    ASSERT_TRUE(db.ok());
+    EXPECT_TRUE((*db)->table("astro").value()->checkIndexes().problems.empty());
+    db.value().reset();
+
+    const auto before = testsupport::readFile(localPath);
+    outcome = MergeUpdate(QString::fromStdString(clash), QString::fromStdString(localPath));
+    EXPECT_NE(outcome.error.indexOf("unique"), -1) << outcome.error.toStdString();
+    EXPECT_EQ(outcome.added, 0);
+    EXPECT_EQ(testsupport::readFile(localPath), before);
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, Merge, ::testing::Values(jet::Version::Jet3, jet::Version::Jet4),
                          versionName);
 
