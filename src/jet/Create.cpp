@@ -3,6 +3,7 @@
 #include "jet/ColumnKinds.h"
 #include "jet/Database.h"
 #include "jet/Header.h"
+#include "jet/IndexPage.h"
 #include "jet/PageFile.h"
 #include "jet/RowCursor.h"
 #include "jet/TableDef.h"
@@ -205,31 +206,24 @@ Result<void> createDatabase(const std::string& path, Version version, const std:
             return done;
         if (auto done = addMap(table.freePages); !done)
             return done;
-        for (std::size_t i = 0; i < t.columns.size(); ++i) {
-            if (t.columns[i].indexed) {
-                table.indexedColumn = int(i);
-                table.indexUnique = t.columns[i].unique;
-                break;
-            }
-        }
+        for (std::size_t i = 0; i < t.columns.size(); ++i)
+            if (t.columns[i].indexed)
+                table.indexes.push_back({unsigned(i), t.columns[i].unique, {}, 0});
         std::vector<std::uint32_t> pages(tableDefPageCount(f, table));
         for (std::uint32_t& p : pages)
             p = file->allocate();
-        if (table.indexedColumn >= 0) {
-            table.indexRoot = file->allocate();
+        for (NewTable::Index& index : table.indexes) {
+            index.root = file->allocate();
             // The index owns its root page, as its usage map records.
             std::string map = emptyInlineMap(f);
-            put32(reinterpret_cast<std::uint8_t*>(map.data()) + 1, table.indexRoot);
+            put32(reinterpret_cast<std::uint8_t*>(map.data()) + 1, index.root);
             map[5] = 0x01;
             auto stored = TableWriter::insertLoose(ctx, map, mapPage);
             if (!stored)
                 return stored.error();
-            table.indexUsedPages = *stored;
-            std::uint8_t* leaf = file->writable(table.indexRoot);
-            leaf[0] = 0x04;
-            leaf[1] = 0x01;
-            put16(leaf + 2, unsigned(f.pageSize - f.firstIndexEntry));
-            put32(leaf + 4, pages[0]);
+            index.usedPages = *stored;
+            IndexPage leaf;
+            leaf.write(f, pages[0], file->writable(index.root));
         }
         writeTable(table, pages);
         tablePages.push_back(pages[0]);

@@ -289,8 +289,7 @@ Result<void> IndexTree::finish(TableDef& def)
             std::uint64_t row = all[i].appended ? all[i].appended : all[i - 1].appended;
             if (all[i].appended && all[i - 1].appended)
                 row = std::max(all[i].appended, all[i - 1].appended);
-            return error("row " + std::to_string(row) +
-                         " repeats a key the unique index already holds; nothing was written");
+            return error("row " + std::to_string(row) + " repeats a key the unique index already holds");
         }
     }
 
