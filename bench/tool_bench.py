@@ -12,7 +12,10 @@ from the medians, since a shared machine makes single runs noisy.
 The database password is the one the shipped configuration carries (DatabasePassword in
 data/ZorvikFreeAstrologyDictionary.ini, or the file given with --config).
 
-Usage: bench/tool_bench.py [--tool build/app/zorvik-dict] [--repeat 5] [--config INI]
+With --baseline OTHER_TOOL, the export is also timed with another build of the tool (an earlier
+commit, say), interleaved with ours, and the ratio of the two is printed.
+
+Usage: bench/tool_bench.py [--tool build/app/zorvik-dict] [--baseline TOOL] [--repeat 5] [--config INI]
 The figures are printed; nothing here passes or fails.
 """
 
@@ -90,6 +93,7 @@ def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     parser = argparse.ArgumentParser()
     parser.add_argument("--tool", default=os.path.join(root, "build", "app", "zorvik-dict"))
+    parser.add_argument("--baseline", help="another build of zorvik-dict whose export is timed beside ours")
     parser.add_argument("--repeat", type=int, default=5)
     parser.add_argument("--config", default=os.path.join(root, "data", "ZorvikFreeAstrologyDictionary.ini"))
     args = parser.parse_args()
@@ -112,15 +116,22 @@ def main():
         big = os.path.join(work, "big.dll")
         write_csv(big_csv, 100_000, "Export")
         timed([tool, "create", big, "--from", big_csv], env)
-        ours, theirs = [], []
+        ours, theirs, base = [], [], []
+        baseline = os.path.abspath(args.baseline) if args.baseline else None
         for _ in range(args.repeat):  # interleaved, so both see the same machine
             ours.append(timed([tool, "export", big], env))
             theirs.append(timed(["mdb-export", big, "astro"], env))
+            if baseline:
+                base.append(timed([baseline, "export", big], env))
         rss = peak_rss_mib([tool, "export", big], env)
         print(f"zorvik-dict export: {figure(ours)}")
         print(f"mdb-export:         {figure(theirs)}")
         print(f"ratio mdb-export / zorvik-dict: {median(theirs) / median(ours):.1f}x   (goal: at least 5x; "
               f"{best(theirs) / best(ours):.1f}x by the best runs)")
+        if baseline:
+            print(f"baseline export:    {figure(base)}")
+            print(f"ratio zorvik-dict / baseline: {median(ours) / median(base):.2f}   "
+                  f"({best(ours) / best(base):.2f} by the best runs)")
         print(f"peak memory of zorvik-dict export: {rss:.1f} MiB   (goal: below 64 MiB)")
         print(f"file size: {os.path.getsize(big) / 2**20:.1f} MiB")
 

@@ -12,16 +12,16 @@
 namespace cli {
 namespace {
 
-// Appends every record to table, the CSV's columns matched to the table's by name. Returns the
+// Appends every record to table, the CSV's columns matched to the table's by name. Fails with the
 // error of the first row refused; the caller then leaves the writes uncommitted.
-std::optional<std::string> appendRecords(jet::Table& table, const CsvTable& csv, const std::string& csvPath)
+jet::Result<void> appendRecords(jet::Table& table, const CsvTable& csv, const std::string& csvPath)
 {
     const std::size_t width = table.columns().size();
     std::vector<std::size_t> target;
     for (const std::string& name : csv.header) {
         const std::optional<std::size_t> column = table.columnIndex(name);
         if (!column)
-            return csvPath + ": table " + table.name() + " has no column " + name;
+            return jet::Error{csvPath + ": table " + table.name() + " has no column " + name};
         target.push_back(*column);
     }
     std::vector<std::optional<std::string>> row(width);
@@ -31,9 +31,10 @@ std::optional<std::string> appendRecords(jet::Table& table, const CsvTable& csv,
             row[target[i]] = csv.records[r][i];
         const jet::Result<void> result = table.append(row);
         if (!result)
-            return "row " + std::to_string(r + 1) + " of " + csvPath + ": " + result.error().message;
+            return jet::Error{"row " + std::to_string(r + 1) + " of " + csvPath + ": " +
+                              result.error().message};
     }
-    return std::nullopt;
+    return {};
 }
 
 } // namespace
@@ -43,10 +44,17 @@ int append(Context& context, const Invocation& invocation)
     const std::string& file = invocation.arguments[0];
     const std::string& tableName = invocation.arguments[1];
     const std::string& csvPath = invocation.arguments[2];
-    std::string error;
-    const std::optional<CsvTable> csv = readCsv(csvPath, error);
+    const jet::Result<CsvTable> csv = readCsv(csvPath);
     if (!csv)
-        return context.fail(error, kFileError);
+        return context.fail(csv.error().message, kFileError);
+    // A table with a column rows cannot be appended to (calculated, complex, unreadable) is refused
+    // naming the column, whatever the file; Access 2007 and later files are never opened for writing.
+    if (auto reading = jet::Database::open(file, config::current().DatabasePassword)) {
+        if (auto table = reading.value()->table(tableName)) {
+            if (const jet::Result<void> appendable = table.value()->appendable(); !appendable)
+                return context.fail(appendable.error().message, kFileError);
+        }
+    }
     auto opened = jet::Database::open(file, config::current().DatabasePassword, jet::OpenMode::ReadWrite);
     if (!opened)
         return context.fail(opened.error().message, kFileError);
@@ -54,8 +62,8 @@ int append(Context& context, const Invocation& invocation)
     if (!table)
         return context.fail(table.error().message, kFileError);
     // A refused row leaves the writes uncommitted: the connection discards them.
-    if (const auto failure = appendRecords(*table.value(), *csv, csvPath))
-        return context.fail(*failure + "; nothing was added", kFileError);
+    if (const jet::Result<void> appended = appendRecords(*table.value(), csv.value(), csvPath); !appended)
+        return context.fail(appended.error().message + "; nothing was added", kFileError);
     if (!csv->records.empty()) {
         const jet::Result<void> committed = opened.value()->commit();
         if (!committed)

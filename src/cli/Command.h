@@ -2,7 +2,9 @@
 
 // The commands of zorvik-dict as data: each one's name, arguments, options, usage line and
 // handler. The usage text, the per-command help and the checks of a command line are all made
-// from the one table in Commands.cpp; adding a command is a row there and a file for its handler.
+// from the one table in Commands.cpp. An option is added in its command's row (or among the common
+// options) and read by the handler; a command is a row there and its handler, declared in
+// Commands.h and written in a file of its own.
 
 #include <cstddef>
 #include <iosfwd>

@@ -9,7 +9,11 @@ const std::vector<Command>& commands()
     static const std::vector<Command> all = {
         {"info", "FILE", {}, "format, page size, code page, password set, tables, rows, indexes", info},
         {"tables", "FILE", {}, "the user tables, one a line", tables},
-        {"export", "FILE [TABLE]", {}, "TABLE (default astro) as CSV on standard output", exportTable},
+        {"export",
+         "FILE [TABLE]",
+         {{"--skip-unreadable", "", "", {}}},
+         "TABLE (default astro) as CSV on standard output",
+         exportTable},
         {"create",
          "FILE",
          {{"--format", "jet4|jet3", "jet4 or jet3", {"jet4", "jet3"}},

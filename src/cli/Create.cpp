@@ -32,10 +32,10 @@ int create(Context& context, const Invocation& invocation)
         return context.fail(file + ": already exists; not overwritten", kFileError);
     std::optional<CsvTable> csv;
     if (csvPath) {
-        std::string error;
-        csv = readCsv(*csvPath, error);
-        if (!csv)
-            return context.fail(error, kFileError);
+        jet::Result<CsvTable> read = readCsv(*csvPath);
+        if (!read)
+            return context.fail(read.error().message, kFileError);
+        csv = std::move(read).value();
         bool hasKey = false;
         bool hasLink = false;
         for (const std::string& name : csv->header) {

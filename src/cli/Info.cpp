@@ -1,5 +1,6 @@
 // info FILE: the file's format, page size, code page, whether a password is set, and its tables
-// with their row counts and indexes.
+// with their row counts, their indexes, and the columns of a kind of their own (fixed-length
+// text, calculated, multi-value, attachments, version history) or that cannot be read.
 
 #include "cli/Command.h"
 #include "cli/Commands.h"
@@ -82,6 +83,13 @@ int info(Context& context, const Invocation& invocation)
         if (cursor->error())
             return context.fail(cursor->error()->message, kFileError);
         text << "  " << name << ": " << rows << (rows == 1 ? " row" : " rows") << '\n';
+        // Columns that are more than a stored value, or that cannot be read, are named with their kind.
+        for (const jet::Column& column : table.value()->columns()) {
+            if (column.kind == jet::ColumnKind::Plain && column.unreadable.empty())
+                continue;
+            text << "    " << column.name << ": " << column.typeName
+                 << (column.unreadable.empty() ? "" : ", which this tool cannot read") << '\n';
+        }
         for (const jet::IndexInfo& index : table.value()->indexes())
             text << "    " << indexLine(index) << '\n';
     }

@@ -30,85 +30,71 @@ std::string lowerAscii(std::string text)
     return text;
 }
 
-std::optional<std::string> readFile(const std::string& path, std::string& error, bool allowPipes)
+jet::Result<std::string> readFile(const std::string& path, bool allowPipes)
 {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        error = path + ": " + std::strerror(errno);
-        return std::nullopt;
-    }
-    if (!S_ISREG(st.st_mode) && !(allowPipes && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)))) {
-        error = path + ": not a regular file";
-        return std::nullopt;
-    }
+    if (::stat(path.c_str(), &st) != 0)
+        return jet::Error{path + ": " + std::strerror(errno)};
+    if (!S_ISREG(st.st_mode) && !(allowPipes && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode))))
+        return jet::Error{path + ": not a regular file"};
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot be read";
-        return std::nullopt;
-    }
+    if (!in)
+        return jet::Error{path + ": cannot be read"};
     std::ostringstream content;
     content << in.rdbuf();
-    if (in.bad()) {
-        error = path + ": read error";
-        return std::nullopt;
-    }
+    if (in.bad())
+        return jet::Error{path + ": read error"};
     return std::move(content).str();
 }
 
-std::optional<CsvTable> readCsv(const std::string& path, std::string& error)
+jet::Result<CsvTable> readCsv(const std::string& path)
 {
-    const std::optional<std::string> text = readFile(path, error);
+    const jet::Result<std::string> text = readFile(path);
     if (!text)
-        return std::nullopt;
-    if (!isValidUtf8(*text)) {
-        error = path + ": not UTF-8 text";
-        return std::nullopt;
-    }
+        return text.error();
+    if (!isValidUtf8(text.value()))
+        return jet::Error{path + ": not UTF-8 text"};
     CsvTable table;
-    CsvReader reader(*text);
+    CsvReader reader(text.value());
     CsvRecord record;
-    if (!reader.next(record)) {
-        error = path + ": " + (reader.error().empty() ? std::string("no header line") : reader.error());
-        return std::nullopt;
-    }
+    if (!reader.next(record))
+        return jet::Error{path + ": " +
+                          (reader.error().empty() ? std::string("no header line") : reader.error())};
     for (const CsvField& name : record) {
-        if (!name || name->empty()) {
-            error = path + ": the header line has an empty column name";
-            return std::nullopt;
-        }
+        if (!name || name->empty())
+            return jet::Error{path + ": the header line has an empty column name"};
         for (const std::string& seen : table.header) {
-            if (lowerAscii(seen) == lowerAscii(*name)) {
-                error = path + ": the header line names column " + *name + " twice";
-                return std::nullopt;
-            }
+            if (lowerAscii(seen) == lowerAscii(*name))
+                return jet::Error{path + ": the header line names column " + *name + " twice"};
         }
         table.header.push_back(*name);
     }
     while (reader.next(record)) {
-        if (record.size() != table.header.size()) {
-            error = path + ": line " + std::to_string(reader.line()) + ": " + std::to_string(record.size()) +
-                    " fields where the header has " + std::to_string(table.header.size());
-            return std::nullopt;
-        }
+        if (record.size() != table.header.size())
+            return jet::Error{path + ": line " + std::to_string(reader.line()) + ": " +
+                              std::to_string(record.size()) + " fields where the header has " +
+                              std::to_string(table.header.size())};
         table.records.push_back(std::move(record));
     }
-    if (!reader.error().empty()) {
-        error = path + ": " + reader.error();
-        return std::nullopt;
-    }
+    if (!reader.error().empty())
+        return jet::Error{path + ": " + reader.error()};
     return table;
 }
 
 std::unique_ptr<dictionary::Recordset> openDictionary(Context& context, const std::string& file)
 {
-    QString error;
-    const auto connection = dictionary::OpenConnection(qpath(file), &error);
-    std::unique_ptr<dictionary::Recordset> rows;
-    if (connection)
-        rows = dictionary::OpenRecordset(*connection, QStringLiteral("Select * from astro"), &error);
-    if (!rows)
-        context.note(utf8(error));
-    return rows; // the recordset keeps the file open once the connection is released
+    jet::Result<std::unique_ptr<dictionary::Connection>> connection = dictionary::OpenConnection(qpath(file));
+    if (!connection) {
+        context.note(connection.error().message);
+        return nullptr;
+    }
+    jet::Result<std::unique_ptr<dictionary::Recordset>> rows =
+        dictionary::OpenRecordset(**connection, QStringLiteral("Select * from astro"));
+    if (!rows) {
+        context.note(rows.error().message);
+        return nullptr;
+    }
+    return std::move(rows).value(); // the recordset keeps the file open once the connection is released
 }
 
 } // namespace cli

@@ -3,6 +3,7 @@
 // What the commands share: reading files and CSV tables, and opening the dictionary's table.
 
 #include "cli/CsvReader.h"
+#include "jet/Result.h"
 
 #include <QString>
 #include <memory>
@@ -23,9 +24,9 @@ std::string utf8(const QString& text);
 QString qpath(const std::string& path);
 std::string lowerAscii(std::string text);
 
-// The whole of a file, or std::nullopt with the reason in error. Pipes are read too when
-// allowed, so that a password can come through a process substitution.
-std::optional<std::string> readFile(const std::string& path, std::string& error, bool allowPipes = false);
+// The whole of a file. Pipes are read too when allowed, so that a password can come through a
+// process substitution.
+jet::Result<std::string> readFile(const std::string& path, bool allowPipes = false);
 
 // A CSV file read whole: its header, mapped onto the columns of a table, and its records.
 struct CsvTable {
@@ -33,7 +34,7 @@ struct CsvTable {
     std::vector<CsvRecord> records;
 };
 
-std::optional<CsvTable> readCsv(const std::string& path, std::string& error);
+jet::Result<CsvTable> readCsv(const std::string& path);
 
 // Table astro of file, read with the configured password; nullptr, and why on standard error,
 // when it cannot be opened.

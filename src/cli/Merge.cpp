@@ -13,8 +13,11 @@ namespace cli {
 int merge(Context& context, const Invocation& invocation)
 {
     const bool dryRun = invocation.has("--dry-run");
-    const dictionary::MergeOutcome outcome =
+    const jet::Result<dictionary::MergeOutcome> merged =
         dictionary::MergeUpdate(qpath(invocation.arguments[1]), qpath(invocation.arguments[0]), dryRun);
+    if (!merged)
+        return context.fail(merged.error().message + "; nothing was added", kFileError);
+    const dictionary::MergeOutcome& outcome = merged.value();
     std::ostream& out = context.out();
     using Kind = dictionary::MergeOutcome::Kind;
     if (outcome.kind == Kind::NothingToUpdate) {
@@ -23,8 +26,6 @@ int merge(Context& context, const Invocation& invocation)
             context.note(utf8(outcome.reason));
         return kUsageOrNoMatch;
     }
-    if (!outcome.error.isEmpty())
-        return context.fail(utf8(outcome.error) + "; nothing was added", kFileError);
     if (outcome.failed > 0) {
         context.note(std::to_string(outcome.failed) + (outcome.failed == 1 ? " row" : " rows") +
                      " of the update could not be added; the first: " + utf8(outcome.failure));

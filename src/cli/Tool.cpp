@@ -38,16 +38,13 @@ int Tool::usageError(const std::string& problem)
     return kUsageOrNoMatch;
 }
 
-bool Tool::applyPassword(const std::optional<std::string>& passwordFile)
+jet::Result<void> Tool::applyPassword(const std::optional<std::string>& passwordFile)
 {
     std::optional<std::string> password;
     if (passwordFile) {
-        std::string error;
-        std::optional<std::string> text = readFile(*passwordFile, error, true);
-        if (!text) {
-            m_context.note("password file " + error);
-            return false;
-        }
+        const jet::Result<std::string> text = readFile(*passwordFile, true);
+        if (!text)
+            return jet::Error{"password file " + text.error().message};
         // The first line, without its line end.
         const std::size_t end = text->find_first_of("\r\n");
         password = text->substr(0, end);
@@ -59,7 +56,7 @@ bool Tool::applyPassword(const std::optional<std::string>& passwordFile)
         configuration.DatabasePassword = *password;
         config::set(configuration);
     }
-    return true;
+    return {};
 }
 
 int Tool::run(const std::vector<std::string>& args)
@@ -130,8 +127,8 @@ int Tool::run(const std::vector<std::string>& args)
             return usageError(option.name + " takes " + option.needs + ", not " + *value);
     }
 
-    if (!applyPassword(invocation.value("--password-file")))
-        return kFileError;
+    if (const jet::Result<void> applied = applyPassword(invocation.value("--password-file")); !applied)
+        return m_context.fail(applied.error().message, kFileError);
 
     const int status = command->handler(m_context, invocation);
     m_out.flush();

@@ -4,6 +4,7 @@
 // command. Output goes to out, errors to err; run() returns the exit status.
 
 #include "cli/Command.h"
+#include "jet/Result.h"
 
 #include <iosfwd>
 #include <optional>
@@ -21,7 +22,7 @@ public:
 
 private:
     // Puts the password from --password-file or $ZORVIK_DB_PASSWORD in place of the configured one.
-    bool applyPassword(const std::optional<std::string>& passwordFile);
+    jet::Result<void> applyPassword(const std::optional<std::string>& passwordFile);
     // The problem, if any, then the usage text, on standard error.
     int usageError(const std::string& problem);
 

@@ -43,52 +43,50 @@ QString DictionaryPath()
                                  userCopyExists);
 }
 
-QString WritableDictionaryPath(QString* error)
+namespace {
+
+jet::Error locationError(const QString& text)
+{
+    return jet::Error{text.toStdString()};
+}
+
+} // namespace
+
+jet::Result<QString> WritableDictionaryPath()
 {
     const QString current = DictionaryPath();
     if (CanReplace(current) || !QFileInfo::exists(current))
         return current;
     const QString userCopy = UserDictionaryPath();
-    if (!QDir().mkpath(QFileInfo(userCopy).absolutePath())) {
-        if (error)
-            *error = QStringLiteral("%1: cannot make the folder for the user's dictionary").arg(userCopy);
-        return {};
-    }
+    if (!QDir().mkpath(QFileInfo(userCopy).absolutePath()))
+        return locationError(
+            QStringLiteral("%1: cannot make the folder for the user's dictionary").arg(userCopy));
     // Copy beside the target and rename, so a half-made copy is never taken for the dictionary.
     const QString partial = userCopy + QStringLiteral(".partial");
     QFile::remove(partial);
-    if (!QFile::copy(current, partial)) {
-        if (error)
-            *error = QStringLiteral("%1: cannot copy the dictionary to %2").arg(current, userCopy);
-        return {};
-    }
+    if (!QFile::copy(current, partial))
+        return locationError(QStringLiteral("%1: cannot copy the dictionary to %2").arg(current, userCopy));
     QFile::setPermissions(partial, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                                        QFileDevice::ReadOther);
     if (::rename(QFile::encodeName(partial).constData(), QFile::encodeName(userCopy).constData()) != 0) {
         QFile::remove(partial);
-        if (error)
-            *error = QStringLiteral("%1: cannot put the user's dictionary in place").arg(userCopy);
-        return {};
+        return locationError(QStringLiteral("%1: cannot put the user's dictionary in place").arg(userCopy));
     }
     return userCopy;
 }
 
-MergeOutcome MergeIntoUserDictionary(const QString& updatePath)
+jet::Result<MergeOutcome> MergeIntoUserDictionary(const QString& updatePath)
 {
     const QString current = DictionaryPath();
     if (CanReplace(current) || !QFileInfo::exists(current))
         return MergeUpdate(updatePath, current);
-    MergeOutcome preview = MergeUpdate(updatePath, current, /*dryRun=*/true);
-    if (preview.added == 0)
+    jet::Result<MergeOutcome> preview = MergeUpdate(updatePath, current, /*dryRun=*/true);
+    if (!preview || preview->added == 0)
         return preview; // nothing would be written, so nothing needs a copy
-    QString error;
-    const QString target = WritableDictionaryPath(&error);
-    if (target.isEmpty()) {
-        preview.added = 0;
-        preview.error = error;
-        return preview;
-    }
-    return MergeUpdate(updatePath, target);
+    const jet::Result<QString> target = WritableDictionaryPath();
+    if (!target)
+        return target.error();
+    return MergeUpdate(updatePath, target.value());
 }
 
 } // namespace dictionary

@@ -22,14 +22,14 @@ QString ResolveDictionaryPath(const QString& configured, const QString& userCopy
                               bool userCopyExists);
 
 // The dictionary an update writes into: DictionaryPath() when it can be replaced; otherwise the
-// user's copy, made from the configured dictionary first if there is none yet. "" and error
-// filled when no copy can be made.
-QString WritableDictionaryPath(QString* error = nullptr);
+// user's copy, made from the configured dictionary first if there is none yet. The error says why
+// no copy can be made.
+jet::Result<QString> WritableDictionaryPath();
 
 // The update command's merge: into DictionaryPath() when it can be replaced; otherwise the update
 // is first merged without writing, and only when it would add rows is the user's copy made and
 // merged into. A file with nothing to add leaves no copy behind. A copy that cannot be made is
-// reported in the outcome's error.
-MergeOutcome MergeIntoUserDictionary(const QString& updatePath);
+// the error.
+jet::Result<MergeOutcome> MergeIntoUserDictionary(const QString& updatePath);
 
 } // namespace dictionary

@@ -21,17 +21,22 @@ MergeOutcome nothingToUpdate(const QString& reason)
     return outcome;
 }
 
+QString textOf(const jet::Error& error)
+{
+    return QString::fromStdString(error.message);
+}
+
 } // namespace
 
-MergeOutcome MergeUpdate(const QString& updatePath, const QString& dictionaryPath, bool dryRun)
+jet::Result<MergeOutcome> MergeUpdate(const QString& updatePath, const QString& dictionaryPath, bool dryRun)
 {
-    QString error;
-    const std::unique_ptr<Connection> updateConnection = OpenConnection(updatePath, &error);
+    jet::Result<std::unique_ptr<Connection>> updateConnection = OpenConnection(updatePath);
     if (!updateConnection)
-        return nothingToUpdate(error);
-    const std::unique_ptr<Recordset> update = OpenRecordset(*updateConnection, kQuery, &error);
-    if (!update)
-        return nothingToUpdate(error);
+        return nothingToUpdate(textOf(updateConnection.error()));
+    jet::Result<std::unique_ptr<Recordset>> opened = OpenRecordset(**updateConnection, kQuery);
+    if (!opened)
+        return nothingToUpdate(textOf(opened.error()));
+    const std::unique_ptr<Recordset> update = std::move(opened).value();
     if (update->EOF_())
         return nothingToUpdate(update->error().isEmpty()
                                    ? updatePath + QStringLiteral(": table astro has no rows")
@@ -56,15 +61,15 @@ MergeOutcome MergeUpdate(const QString& updatePath, const QString& dictionaryPat
 
     MergeOutcome outcome;
     outcome.kind = MergeOutcome::Kind::Merged;
-    const std::unique_ptr<Connection> localConnection =
-        OpenConnection(dictionaryPath, dryRun ? Access::ReadOnly : Access::ReadWrite, &error);
-    std::unique_ptr<Recordset> local;
-    if (localConnection)
-        local = OpenRecordset(*localConnection, kQuery, &error);
-    if (!local) {
-        outcome.error = error;
-        return outcome;
-    }
+    jet::Result<std::unique_ptr<Connection>> localOpened =
+        OpenConnection(dictionaryPath, dryRun ? Access::ReadOnly : Access::ReadWrite);
+    if (!localOpened)
+        return localOpened.error();
+    const std::unique_ptr<Connection> localConnection = std::move(localOpened).value();
+    jet::Result<std::unique_ptr<Recordset>> localRows = OpenRecordset(*localConnection, kQuery);
+    if (!localRows)
+        return localRows.error();
+    const std::unique_ptr<Recordset> local = std::move(localRows).value();
 
     // One pass over the local links replaces the scan of every local row per update row. The set
     // holds the wanted links the dictionary has, and takes each added link, as the scan would find
@@ -77,10 +82,8 @@ MergeOutcome MergeUpdate(const QString& updatePath, const QString& dictionaryPat
         if (link && wanted.contains(*link))
             links.insert(*link);
     }
-    if (!local->error().isEmpty()) {
-        outcome.error = local->error();
-        return outcome;
-    }
+    if (!local->error().isEmpty())
+        return jet::Error{local->error().toStdString()};
     // An update file that cannot be read to its end is one that cannot be read.
     if (!update->error().isEmpty())
         return nothingToUpdate(update->error());
@@ -93,6 +96,8 @@ MergeOutcome MergeUpdate(const QString& updatePath, const QString& dictionaryPat
             break;
         }
         const std::optional<std::string_view> link = update->FieldUtf8(updateLink);
+        if (update->EOF_())
+            break; // a Link that cannot be read is no null; the check below reports it
         if (link)
             matchKey = *link;
         if (links.contains(matchKey)) {
@@ -104,11 +109,18 @@ MergeOutcome MergeUpdate(const QString& updatePath, const QString& dictionaryPat
             if (link)
                 linkText = QString::fromUtf8(link->data(), static_cast<qsizetype>(link->size()));
             const DictionaryRecord record{update->Field(keys), linkText, kMarker};
-            if (!local->AddNew(record, &error)) {
+            if (update->EOF_())
+                break; // nor is a Key that cannot be read
+            if (const jet::Result<void> added = local->AddNew(record); !added) {
                 if (outcome.failed++ == 0)
-                    outcome.failure = error;
+                    outcome.failure = textOf(added.error());
                 continue;
             }
+        } else {
+            // A dry run reads the Key as the merge would, so that it meets the same errors.
+            update->FieldUtf8(keys);
+            if (update->EOF_())
+                break;
         }
         if (link)
             links.insert(matchKey);
@@ -120,9 +132,9 @@ MergeOutcome MergeUpdate(const QString& updatePath, const QString& dictionaryPat
         localConnection->rollback();
         return nothingToUpdate(update->error());
     }
-    if (!dryRun && outcome.added > 0 && !localConnection->commit(&error)) {
-        outcome.added = 0;
-        outcome.error = error;
+    if (!dryRun && outcome.added > 0) {
+        if (const jet::Result<void> committed = localConnection->commit(); !committed)
+            return committed.error();
     }
     return outcome;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "jet/Result.h"
+
 #include <QString>
 
 namespace dictionary {
@@ -15,10 +17,7 @@ struct MergeOutcome {
     qint64 skipped = 0; // update rows whose Link was already present
     qint64 failed = 0;  // update rows the dictionary refused (a value its field cannot hold)
     QString failure;    // why the first of those was refused
-    // Set when the dictionary could not be opened, read or committed. Then nothing was added, and a
-    // caller should report the error, not a success.
-    QString error;
-    QString reason; // for NothingToUpdate: why the update file has nothing (cannot be opened, no rows)
+    QString reason;     // for NothingToUpdate: why the update file has nothing (cannot be opened, no rows)
 };
 
 // The messages the window shows for each outcome.
@@ -31,7 +30,9 @@ inline const QString kUpdatedMessage =
 // Link is not yet present is appended with Names "astro". dryRun reports without writing.
 // Rows added before a wrong-file stop are committed. A row the dictionary refuses is skipped and
 // counted in failed. An update file that cannot be read to its end has nothing to update; a
-// dictionary that cannot be read, or a failed commit, is an error. Both keep nothing.
-MergeOutcome MergeUpdate(const QString& updatePath, const QString& dictionaryPath, bool dryRun = false);
+// dictionary that cannot be opened, read or committed is the error, which a caller reports instead
+// of a success. Both keep nothing.
+jet::Result<MergeOutcome> MergeUpdate(const QString& updatePath, const QString& dictionaryPath,
+                                      bool dryRun = false);
 
 } // namespace dictionary

@@ -16,6 +16,11 @@ QString fromEngine(const jet::Error& error)
     return QString::fromStdString(error.message);
 }
 
+jet::Error storeError(const QString& text)
+{
+    return jet::Error{text.toStdString()};
+}
+
 // The UTF-8 form of text, into out. ASCII, the common case, is copied without Qt's intermediate
 // QByteArray; anything else goes through Qt's conversion, as before.
 void toUtf8(const QString& text, std::string& out)
@@ -34,12 +39,6 @@ void toUtf8(const QString& text, std::string& out)
     }
 }
 
-void setError(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
-}
-
 // What a connection and its recordsets share: the open file. The last one to let go closes it,
 // committing what was appended unless the writes were rolled back.
 struct Session {
@@ -56,31 +55,27 @@ struct Session {
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    bool commit(QString* error)
+    jet::Result<void> commit()
     {
-        if (discarded) {
-            setError(error, path + QStringLiteral(": the writes of this connection were rolled back"));
-            return false;
-        }
+        if (discarded)
+            return storeError(path + QStringLiteral(": the writes of this connection were rolled back"));
         if (!dirty)
-            return true;
+            return {};
         const jet::Result<void> result = database->commit();
         if (!result) {
             // The caller learns that nothing was kept; a later try on release must not prove it wrong.
             discarded = true;
-            setError(error, fromEngine(result.error()));
-            return false;
+            return result;
         }
         dirty = false;
-        return true;
+        return {};
     }
 
     ~Session()
     {
         if (dirty && !discarded) {
-            QString error;
-            if (!commit(&error))
-                qWarning("%s", qUtf8Printable(error));
+            if (const jet::Result<void> committed = commit(); !committed)
+                qWarning("%s", committed.error().message.c_str());
         }
     }
 };
@@ -91,10 +86,9 @@ public:
 
     QString path() const override { return m_session->path; }
     Access access() const override { return m_session->access; }
-    bool commit(QString* error) override { return m_session->commit(error); }
+    jet::Result<void> commit() override { return m_session->commit(); }
     void rollback() override { m_session->discarded = true; }
-
-    const std::shared_ptr<Session>& session() const { return m_session; }
+    jet::Result<std::unique_ptr<Recordset>> recordset(const QString& table) override;
 
 private:
     std::shared_ptr<Session> m_session;
@@ -164,7 +158,9 @@ public:
         m_lastText.clear();
         const jet::Result<bool> present = m_cursor->appendText(static_cast<std::size_t>(index), m_lastText);
         if (!present) {
+            // A field that cannot be read is no null: like a damaged page, it ends the walk.
             noteError(fromEngine(present.error()));
+            m_onRow = false;
             return std::nullopt;
         }
         if (!present.value())
@@ -172,17 +168,13 @@ public:
         return std::string_view(m_lastText);
     }
 
-    bool AddNew(const DictionaryRecord& record, QString* error) override
+    jet::Result<void> AddNew(const DictionaryRecord& record) override
     {
-        if (m_session->access != Access::ReadWrite) {
-            setError(error, m_session->path + QStringLiteral(": the file was opened for reading only"));
-            return false;
-        }
-        if (m_session->discarded) {
-            setError(error,
-                     m_session->path + QStringLiteral(": the writes of this connection were rolled back"));
-            return false;
-        }
+        if (m_session->access != Access::ReadWrite)
+            return storeError(m_session->path + QStringLiteral(": the file was opened for reading only"));
+        if (m_session->discarded)
+            return storeError(m_session->path +
+                              QStringLiteral(": the writes of this connection were rolled back"));
         // The new row is built in a buffer of its own: the current row stays as it is if the
         // append fails. The buffers trade places on success, so their strings keep their room.
         static const QString kNames = QStringLiteral("Names");
@@ -194,11 +186,9 @@ public:
         for (std::size_t k = 0; k < std::size(fields); ++k) {
             const auto& [name, value] = fields[k];
             columns[k] = value->has_value() ? columnOf(*name) : -1;
-            if (value->has_value() && columns[k] < 0) {
-                setError(error, m_session->path + QStringLiteral(": table %1 has no field %2")
-                                                      .arg(QString::fromStdString(m_table->name()), *name));
-                return false;
-            }
+            if (value->has_value() && columns[k] < 0)
+                return storeError(m_session->path + QStringLiteral(": table %1 has no field %2")
+                                                        .arg(QString::fromStdString(m_table->name()), *name));
         }
         std::vector<std::optional<std::string>>& row = m_newRow;
         row.resize(static_cast<std::size_t>(m_fieldNames.size()));
@@ -219,20 +209,33 @@ public:
         // the new rows.
         RecordCount();
         const jet::Result<void> result = m_table->append(row);
-        if (!result) {
-            setError(error, fromEngine(result.error()));
-            return false;
-        }
+        if (!result)
+            return result;
         m_session->dirty = true;
         *m_count += 1;
         m_cursor.reset();
         m_appendedRow.swap(m_newRow);
         m_onAppendedRow = true;
         m_onRow = true;
-        return true;
+        return {};
     }
 
     QStringList fieldNames() const override { return m_fieldNames; }
+    QList<int> unreadableFields() const override
+    {
+        QList<int> out;
+        const std::vector<jet::Column>& columns = m_table->columns();
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            if (!columns[i].unreadable.empty())
+                out.append(static_cast<int>(i));
+        return out;
+    }
+    QString fieldType(int index) const override
+    {
+        if (index < 0 || index >= m_fieldNames.size())
+            return {};
+        return QString::fromStdString(m_table->columns()[static_cast<std::size_t>(index)].typeName);
+    }
     int fieldIndex(const QString& name) const override { return columnOf(name); }
 
     QString error() const override { return m_error; }
@@ -276,41 +279,42 @@ private:
     }
 
     std::shared_ptr<Session> m_session;
-    jet::Table* m_table;
+    jet::Table* m_table = nullptr;
     QStringList m_fieldNames;
     std::unique_ptr<jet::Table::Cursor> m_cursor;
     bool m_onAppendedRow = false; // the current row is the one AddNew appended last
     std::vector<std::optional<std::string>> m_appendedRow;
     std::vector<std::optional<std::string>> m_newRow;
-    bool m_onRow = false;
+    mutable bool m_onRow = false; // a field that cannot be read ends the walk
     mutable std::optional<qint64> m_count;
     mutable QHash<QString, int> m_columnByName;
     mutable QString m_error;
     mutable std::string m_lastText;
 };
 
-} // namespace
-
-std::unique_ptr<Connection> OpenConnection(const QString& path, QString* error)
+jet::Result<std::unique_ptr<Recordset>> StoreConnection::recordset(const QString& tableName)
 {
-    return OpenConnection(path, Access::ReadOnly, error);
+    const QByteArray name = tableName.toUtf8();
+    jet::Result<jet::Table*> table =
+        m_session->database->table(std::string_view(name.constData(), static_cast<std::size_t>(name.size())));
+    if (!table)
+        return table.error();
+    return std::unique_ptr<Recordset>(std::make_unique<StoreRecordset>(m_session, table.value()));
 }
 
-std::unique_ptr<Connection> OpenConnection(const QString& path, Access access, QString* error)
+} // namespace
+
+jet::Result<std::unique_ptr<Connection>> OpenConnection(const QString& path, Access access)
 {
-    if (path.isEmpty()) {
-        setError(error, QStringLiteral("no database file was named"));
-        return nullptr;
-    }
+    if (path.isEmpty())
+        return storeError(QStringLiteral("no database file was named"));
     jet::Result<std::unique_ptr<jet::Database>> opened =
         jet::Database::open(QFile::encodeName(path).toStdString(), config::current().DatabasePassword,
                             access == Access::ReadWrite ? jet::OpenMode::ReadWrite : jet::OpenMode::ReadOnly);
-    if (!opened) {
-        setError(error, fromEngine(opened.error()));
-        return nullptr;
-    }
-    return std::make_unique<StoreConnection>(
-        std::make_shared<Session>(std::move(opened).value(), path, access));
+    if (!opened)
+        return opened.error();
+    return std::unique_ptr<Connection>(std::make_unique<StoreConnection>(
+        std::make_shared<Session>(std::move(opened).value(), path, access)));
 }
 
 QString QueryTable(const QString& query)
@@ -324,27 +328,14 @@ QString QueryTable(const QString& query)
     return match.hasCaptured(1) ? match.captured(1) : match.captured(2);
 }
 
-std::unique_ptr<Recordset> OpenRecordset(Connection& connection, const QString& query, QString* error)
+jet::Result<std::unique_ptr<Recordset>> OpenRecordset(Connection& connection, const QString& query)
 {
     const QString tableName = QueryTable(query);
-    if (tableName.isEmpty()) {
-        setError(error, QStringLiteral("unsupported query \"%1\": only \"select * from <table>\" is accepted")
-                            .arg(query));
-        return nullptr;
-    }
-    auto* store = dynamic_cast<StoreConnection*>(&connection);
-    if (!store) {
-        setError(error, QStringLiteral("the connection was not opened by the dictionary store"));
-        return nullptr;
-    }
-    const QByteArray name = tableName.toUtf8();
-    jet::Result<jet::Table*> table = store->session()->database->table(
-        std::string_view(name.constData(), static_cast<std::size_t>(name.size())));
-    if (!table) {
-        setError(error, fromEngine(table.error()));
-        return nullptr;
-    }
-    return std::make_unique<StoreRecordset>(store->session(), table.value());
+    if (tableName.isEmpty())
+        return storeError(
+            QStringLiteral("unsupported query \"%1\": only \"select * from <table>\" is accepted")
+                .arg(query));
+    return connection.recordset(tableName);
 }
 
 } // namespace dictionary

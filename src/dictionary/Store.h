@@ -1,6 +1,9 @@
 #pragma once
 
-// The dictionary store: a fresh connection and recordset per command, nothing cached.
+// The dictionary store: a fresh connection and recordset per command, nothing cached. Failures are
+// values: the engine's Result, whose error names the file and what is wrong.
+
+#include "jet/Result.h"
 
 #include <QString>
 #include <QStringList>
@@ -36,9 +39,11 @@ public:
     virtual Access access() const = 0;
     // Makes the writes of this connection durable. Also done when the connection is released;
     // call it to learn whether it worked. After a failed commit the writes are dropped.
-    virtual bool commit(QString* error = nullptr) = 0;
+    virtual jet::Result<void> commit() = 0;
     // Drops the writes not yet committed; later appends and commits through it fail.
     virtual void rollback() = 0;
+    // The whole of a table of this connection's file (OpenRecordset runs the query through it).
+    virtual jet::Result<std::unique_ptr<Recordset>> recordset(const QString& table) = 0;
 };
 
 // A cursor over the whole result of "select * from <table>", in storage order. The record count
@@ -53,15 +58,20 @@ public:
     // Whether the table has a field of that name (compared case-insensitively).
     virtual bool hasField(const QString& name) const = 0;
     // The current row's field, read by name; std::nullopt for a null field, a missing field, or
-    // no current row.
+    // no current row. A field the engine cannot read is not null: it ends the walk as a damaged
+    // page does (EOF_() turns true) and error() says why.
     virtual std::optional<QString> Field(const QString& name) const = 0;
     // Appends a row with these fields and saves it at once. The other fields of the table are null.
     // Afterwards the new row is the current one, and MoveNext from it reaches the end; a walk from
     // MoveFirst meets it in storage order.
-    virtual bool AddNew(const DictionaryRecord& record, QString* error = nullptr) = 0;
+    virtual jet::Result<void> AddNew(const DictionaryRecord& record) = 0;
 
     // The table's field names in their stored order.
     virtual QStringList fieldNames() const = 0;
+    // The positions in fieldNames() of the fields the engine cannot read (a type it does not know),
+    // and a field's type as messages name it ("text", "type 0x46").
+    virtual QList<int> unreadableFields() const = 0;
+    virtual QString fieldType(int index) const = 0;
     // The position in fieldNames() of the field of that name (compared case-insensitively), or -1.
     virtual int fieldIndex(const QString& name) const = 0;
     // The current row's field by its position in fieldNames().
@@ -73,17 +83,16 @@ public:
     virtual QString error() const = 0;
 };
 
-// Opens path with the configured password; nullptr (and error filled) when it cannot be opened.
-// A file protected with another password cannot be opened, like a missing one.
-std::unique_ptr<Connection> OpenConnection(const QString& path, QString* error = nullptr);
-std::unique_ptr<Connection> OpenConnection(const QString& path, Access access, QString* error = nullptr);
+// Opens path with the configured password. A file protected with another password cannot be
+// opened, like a missing one.
+jet::Result<std::unique_ptr<Connection>> OpenConnection(const QString& path,
+                                                        Access access = Access::ReadOnly);
 
 // The table named by a query of the accepted form, or the empty text for any other query.
 QString QueryTable(const QString& query);
 
 // Runs query on connection. The store accepts "select * from <table>" in any letter case and
-// refuses any other text. nullptr (and error filled) on failure.
-std::unique_ptr<Recordset> OpenRecordset(Connection& connection, const QString& query,
-                                         QString* error = nullptr);
+// refuses any other text.
+jet::Result<std::unique_ptr<Recordset>> OpenRecordset(Connection& connection, const QString& query);
 
 } // namespace dictionary

@@ -109,6 +109,7 @@ void describeColumn(const Format& f, const std::uint8_t* e, ColumnDef& c)
 void setResultType(ColumnDef& c, std::optional<int> resultType)
 {
     if (!resultType) {
+        c.column.typeName = "calculated, of an unknown result type";
         markUnreadable(c, "a calculated column without a result type");
         return;
     }

@@ -4,6 +4,7 @@
 
 #include "Result.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -185,10 +186,19 @@ class Database {
 public:
     virtual ~Database() = default;
 
+    // How long a connection opened for writing waits for another writer of the same file to finish.
+    static constexpr std::chrono::milliseconds kWriterWait{5000};
+
     // Opens path with the database password. A file protected with another password is refused;
-    // a file without a password opens with any password. Passwords compare exactly.
+    // a file without a password opens with any password. Passwords compare exactly. Only regular
+    // files are opened.
+    // A ReadWrite connection is the file's one writer until it is destroyed: it locks the file (the
+    // one a symbolic link names) before reading it, waiting at most writerWait for another writer,
+    // and then fails with "PATH is being updated by another program". It refuses a file with other
+    // hard links or one this process may not write. Readers take no lock.
     static Result<std::unique_ptr<Database>> open(const std::string& path, const std::string& password,
-                                                  OpenMode mode = OpenMode::ReadOnly);
+                                                  OpenMode mode = OpenMode::ReadOnly,
+                                                  std::chrono::milliseconds writerWait = kWriterWait);
 
     virtual const std::string& path() const = 0;
     virtual Version version() const = 0;
@@ -203,7 +213,8 @@ public:
 
     // Writes of a ReadWrite connection stay with the connection until commit() writes them into a
     // working copy beside the file and makes it durable (flush, fsync, atomic rename over the
-    // original, permissions kept); it refuses when the file changed on disk meanwhile. The destructor
+    // original, permissions, owner and group kept); it refuses when the file changed on disk
+    // meanwhile. The destructor
     // of a connection with uncommitted writes discards them. On a read-only connection, or with
     // nothing written, commit() does nothing and succeeds.
     virtual Result<void> commit() = 0;

@@ -337,12 +337,17 @@ Result<bool> Table::Cursor::appendText(std::size_t column, std::string& out)
 }
 
 Result<std::unique_ptr<Database>> Database::open(const std::string& path, const std::string& password,
-                                                 OpenMode mode)
+                                                 OpenMode mode, std::chrono::milliseconds writerWait)
 {
-    auto file = PageFile::open(path);
+    auto file =
+        mode == OpenMode::ReadWrite ? PageFile::openForWriting(path, writerWait) : PageFile::open(path);
     if (!file)
         return file.error();
-    auto header = Header::decode((*file)->mappedData(), (*file)->mappedSize(), path);
+    // The first page, of either size.
+    auto head = (*file)->head(4096);
+    if (!head)
+        return head.error();
+    auto header = Header::decode(head->data(), head->size(), path);
     if (!header)
         return header.error();
     if (!header->password.empty() && header->password != password)

@@ -4,10 +4,14 @@
 #include "jet/Rc4.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/mman.h>
+#include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace jet {
@@ -56,6 +60,70 @@ bool writeAll(int fd, const std::uint8_t* data, std::size_t len, int& err)
     return true;
 }
 
+bool readAll(int fd, std::uint8_t* data, std::size_t len, off_t at)
+{
+    while (len > 0) {
+        ssize_t n = ::pread(fd, data, len, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false; // an error, or the file ends early: it shrank
+        data += n;
+        len -= std::size_t(n);
+        at += n;
+    }
+    return true;
+}
+
+std::string notRegular(const std::string& path, mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return path + ": is a folder, not a database file";
+    if (S_ISFIFO(mode))
+        return path + ": is a FIFO (named pipe), not a regular file";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return path + ": is a device, not a regular file";
+    return path + ": is not a regular file";
+}
+
+// Opens a regular file for reading. A FIFO or a device is never opened for real: it is refused by
+// its type first, and the open cannot block should it become one in between.
+Result<int> openRegular(const std::string& shown, const std::string& path, struct stat& st)
+{
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return Error{notRegular(shown, st.st_mode)};
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return Error{shown + ": cannot open: " + systemError(errno)};
+    if (::fstat(fd, &st) != 0) {
+        int err = errno;
+        ::close(fd);
+        return Error{shown + ": cannot read: " + systemError(err)};
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Error{notRegular(shown, st.st_mode)};
+    }
+    return fd;
+}
+
+// A new file of a name no other has, created with mode (less the umask).
+int createUnique(const std::string& prefix, mode_t mode, std::string& path)
+{
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static thread_local std::mt19937 random{std::random_device{}()};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path = prefix;
+        for (int i = 0; i < 6; ++i)
+            path += kLetters[random() % (sizeof kLetters - 1)];
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 void syncFolder(const std::string& folder)
 {
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -69,56 +137,98 @@ void syncFolder(const std::string& folder)
 
 PageFile::~PageFile()
 {
-    if (m_data && m_size > 0)
-        ::munmap(const_cast<std::uint8_t*>(m_data), m_size);
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 Result<std::unique_ptr<PageFile>> PageFile::open(const std::string& path)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return Error{path + ": cannot open: " + systemError(errno)};
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        int err = errno;
-        ::close(fd);
-        return Error{path + ": cannot read: " + systemError(err)};
-    }
-    if (S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return Error{path + ": is a folder, not a database file"};
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return Error{path + ": is not a regular file"};
-    }
+    auto fd = openRegular(path, path, st);
+    if (!fd)
+        return fd.error();
     std::unique_ptr<PageFile> file(new PageFile);
     file->m_path = path;
-    file->m_size = std::size_t(st.st_size);
+    file->m_target = path;
+    file->m_fd = *fd;
+    file->m_size = std::uint64_t(st.st_size);
     file->m_device = st.st_dev;
     file->m_inode = st.st_ino;
     file->m_fileSize = st.st_size;
     file->m_mtimeNs = mtimeNs(st);
-    if (file->m_size > 0) {
-        void* map = ::mmap(nullptr, file->m_size, PROT_READ, MAP_PRIVATE, fd, 0);
-        if (map == MAP_FAILED) {
-            int err = errno;
-            ::close(fd);
-            return Error{path + ": cannot read: " + systemError(err)};
-        }
-        file->m_data = static_cast<const std::uint8_t*>(map);
-        // Read-ahead advice only: it reads nothing by itself and reports no read error.
-        ::madvise(map, file->m_size, MADV_WILLNEED);
-    }
-    ::close(fd);
     return file;
+}
+
+Result<std::unique_ptr<PageFile>> PageFile::openForWriting(const std::string& path,
+                                                           std::chrono::milliseconds wait)
+{
+    // A write through a symbolic link goes to the file it names; the link stays a link.
+    char resolved[PATH_MAX];
+    if (!::realpath(path.c_str(), resolved))
+        return Error{path + ": cannot open: " + systemError(errno)};
+    const std::string target = resolved;
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        struct stat st {};
+        auto fd = openRegular(path, target, st);
+        if (!fd)
+            return fd.error();
+        if (::flock(*fd, LOCK_EX | LOCK_NB) != 0) {
+            int err = errno;
+            ::close(*fd);
+            if (err != EWOULDBLOCK && err != EINTR)
+                return Error{path + ": cannot lock the file for writing: " + systemError(err)};
+            if (std::chrono::steady_clock::now() >= deadline)
+                return Error{path + " is being updated by another program"};
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
+        }
+        // The writer before may have renamed its copy over the file while this one waited for the
+        // lock of the old file: then the lock belongs to the new file.
+        struct stat now {};
+        if (::stat(target.c_str(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
+            ::close(*fd);
+            if (std::chrono::steady_clock::now() >= deadline)
+                return Error{path + " is being updated by another program"};
+            continue;
+        }
+        auto refuse = [&](const std::string& why) -> Result<std::unique_ptr<PageFile>> {
+            ::close(*fd);
+            return Error{path + ": " + why};
+        };
+        if (st.st_nlink > 1)
+            return refuse("the file has " + std::to_string(st.st_nlink) +
+                          " hard links, and replacing it would part this name from the others; nothing "
+                          "was written");
+        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+            return refuse("the file is read-only; nothing was written");
+        std::unique_ptr<PageFile> file(new PageFile);
+        file->m_path = path;
+        file->m_target = target;
+        file->m_fd = *fd;
+        file->m_size = std::uint64_t(st.st_size);
+        file->m_device = st.st_dev;
+        file->m_inode = st.st_ino;
+        file->m_fileSize = st.st_size;
+        file->m_mtimeNs = mtimeNs(st);
+        return file;
+    }
 }
 
 std::unique_ptr<PageFile> PageFile::create(const std::string& path)
 {
     std::unique_ptr<PageFile> file(new PageFile);
     file->m_path = path;
+    file->m_target = path;
     return file;
+}
+
+Result<std::vector<std::uint8_t>> PageFile::head(std::size_t n) const
+{
+    std::vector<std::uint8_t> out(std::size_t(std::min<std::uint64_t>(n, m_size)));
+    if (!out.empty() && !readAll(m_fd, out.data(), out.size(), 0))
+        return Error{m_path + ": cannot read: " + (errno ? systemError(errno) : "the file shrank")};
+    return out;
 }
 
 void PageFile::setLayout(std::uint32_t pageSize, std::uint32_t databaseKey)
@@ -140,6 +250,12 @@ void PageFile::encodePage(std::uint32_t n, std::uint8_t* page) const
     rc4(key, 4, page, m_pageSize);
 }
 
+bool PageFile::readRaw(std::uint32_t n, std::uint8_t* into) const
+{
+    errno = 0;
+    return readAll(m_fd, into, m_pageSize, off_t(n) * m_pageSize);
+}
+
 const std::uint8_t* PageFile::page(std::uint32_t n, std::vector<std::uint8_t>& scratch) const
 {
     if (n >= m_pageCount)
@@ -151,10 +267,9 @@ const std::uint8_t* PageFile::page(std::uint32_t n, std::vector<std::uint8_t>& s
     }
     if (n >= m_basePages)
         return nullptr;
-    const std::uint8_t* raw = m_data + std::size_t(n) * m_pageSize;
-    if (m_databaseKey == 0 || n == 0)
-        return raw;
-    scratch.assign(raw, raw + m_pageSize);
+    scratch.resize(m_pageSize);
+    if (!readRaw(n, scratch.data()))
+        return nullptr;
     encodePage(n, scratch.data());
     return scratch.data();
 }
@@ -170,9 +285,9 @@ std::uint8_t* PageFile::writable(std::uint32_t n)
     }
     std::vector<std::uint8_t> copy(m_pageSize, 0);
     if (n < m_basePages) {
-        std::vector<std::uint8_t> scratch;
-        const std::uint8_t* p = page(n, scratch);
-        std::memcpy(copy.data(), p, m_pageSize);
+        if (!readRaw(n, copy.data()))
+            return nullptr;
+        encodePage(n, copy.data());
     }
     m_modified = true;
     return m_written.emplace(n, std::move(copy)).first->second.data();
@@ -186,84 +301,90 @@ std::uint32_t PageFile::allocate()
     return n;
 }
 
-Result<std::string> PageFile::writeWorkingCopy(mode_t mode, uid_t uid, gid_t gid)
+Result<PageFile::WorkingCopy> PageFile::writeWorkingCopy(const std::string& target, mode_t createMode)
 {
-    std::string folder = folderOf(m_path);
-    std::string temp = folder + "/." + baseName(m_path) + ".XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0)
+    std::string folder = folderOf(target);
+    WorkingCopy copy;
+    copy.fd = createUnique(folder + "/." + baseName(target) + ".", createMode, copy.path);
+    if (copy.fd < 0)
         return Error{m_path + ": cannot write a working copy in " + folder + ": " + systemError(errno)};
-    temp.assign(name.data());
-    auto fail = [&](const std::string& what, int err) -> Result<std::string> {
-        ::close(fd);
-        ::unlink(temp.c_str());
+    auto fail = [&](const std::string& what, int err) -> Result<WorkingCopy> {
+        ::close(copy.fd);
+        ::unlink(copy.path.c_str());
         return Error{m_path + ": " + what + ": " + systemError(err) + "; the original is unchanged"};
     };
     std::vector<std::uint8_t> buffer;
     buffer.reserve(std::size_t(m_pageSize) * 16);
     int err = 0;
-    std::vector<std::uint8_t> scratch;
     for (std::uint32_t n = 0; n < m_pageCount; ++n) {
+        std::size_t at = buffer.size();
+        buffer.resize(at + m_pageSize);
         auto it = m_written.find(n);
         if (it != m_written.end()) {
-            std::size_t at = buffer.size();
-            buffer.insert(buffer.end(), it->second.begin(), it->second.end());
+            std::memcpy(buffer.data() + at, it->second.data(), m_pageSize);
             encodePage(n, buffer.data() + at);
-        } else {
-            const std::uint8_t* raw = m_data + std::size_t(n) * m_pageSize;
-            buffer.insert(buffer.end(), raw, raw + m_pageSize);
+        } else if (!readRaw(n, buffer.data() + at)) {
+            return fail("cannot read the original", errno ? errno : EIO);
         }
         if (buffer.size() >= std::size_t(m_pageSize) * 16 || n + 1 == m_pageCount) {
-            if (!writeAll(fd, buffer.data(), buffer.size(), err))
+            if (!writeAll(copy.fd, buffer.data(), buffer.size(), err))
                 return fail("cannot write the working copy", err);
             buffer.clear();
         }
     }
-    if (::fchmod(fd, mode & 07777) != 0)
-        return fail("cannot set the permissions of the working copy", errno);
-    if (::geteuid() == 0)
-        (void)::fchown(fd, uid, gid);
-    if (::fsync(fd) != 0)
+    if (::fsync(copy.fd) != 0)
         return fail("cannot flush the working copy", errno);
-    if (::close(fd) != 0) {
-        err = errno;
-        ::unlink(temp.c_str());
-        return Error{m_path + ": cannot write the working copy: " + systemError(err) +
-                     "; the original is unchanged"};
-    }
-    return temp;
+    return copy;
 }
 
 Result<void> PageFile::commit()
 {
     if (!m_modified)
         return {};
+    auto copy = writeWorkingCopy(m_target, 0600);
+    if (!copy)
+        return copy.error();
+    auto fail = [&](const std::string& what) -> Result<void> {
+        ::close(copy->fd);
+        ::unlink(copy->path.c_str());
+        return Error{m_path + ": " + what};
+    };
+    // Checked under the lock, just before the rename: nothing that keeps to the lock can change the
+    // file between this check and the rename.
     struct stat st {};
-    if (::stat(m_path.c_str(), &st) != 0)
-        return Error{m_path + ": the file is gone since it was opened; nothing was written"};
+    if (::stat(m_target.c_str(), &st) != 0)
+        return fail("the file is gone since it was opened; nothing was written");
     if (st.st_dev != m_device || st.st_ino != m_inode || st.st_size != m_fileSize || mtimeNs(st) != m_mtimeNs)
-        return Error{m_path + ": the file was changed on disk since it was opened; nothing was written"};
-    auto temp = writeWorkingCopy(st.st_mode, st.st_uid, st.st_gid);
-    if (!temp)
-        return temp.error();
-    if (::rename(temp->c_str(), m_path.c_str()) != 0) {
-        int err = errno;
-        ::unlink(temp->c_str());
-        return Error{m_path + ": cannot replace the file: " + systemError(err) +
-                     "; the original is unchanged"};
-    }
-    syncFolder(folderOf(m_path));
+        return fail("the file was changed on disk since it was opened; nothing was written");
+    // The owner and group stay as they were, or the file is not replaced. (Changing them clears the
+    // set-id bits, so the mode follows.)
+    if (::fchown(copy->fd, st.st_uid, st.st_gid) != 0)
+        return fail("the file belongs to another user or group, which a replacement could not keep; "
+                    "nothing was written");
+    if (::fchmod(copy->fd, st.st_mode & 07777) != 0)
+        return fail("cannot set the permissions of the working copy: " + systemError(errno) +
+                    "; the original is unchanged");
+    // The copy is locked before it takes the original's place, so that the lock passes over the
+    // rename without a gap.
+    if (::flock(copy->fd, LOCK_EX | LOCK_NB) != 0)
+        return fail("cannot lock the working copy: " + systemError(errno) + "; the original is unchanged");
+    if (::rename(copy->path.c_str(), m_target.c_str()) != 0)
+        return fail("cannot replace the file: " + systemError(errno) + "; the original is unchanged");
+    syncFolder(folderOf(m_target));
+    // The new file holds every page, so it is the one read from now on; the old one (and its lock)
+    // is let go.
+    ::close(m_fd);
+    m_fd = copy->fd;
     struct stat now {};
-    if (::stat(m_path.c_str(), &now) == 0) {
+    if (::fstat(m_fd, &now) == 0) {
         m_device = now.st_dev;
         m_inode = now.st_ino;
         m_fileSize = now.st_size;
         m_mtimeNs = mtimeNs(now);
     }
-    // The written pages stay in memory over the old mapping, so the connection keeps reading the
-    // committed state; a later commit writes them again with whatever follows.
+    m_size = std::uint64_t(m_pageCount) * m_pageSize;
+    m_basePages = m_pageCount;
+    // The written pages stay in memory as well; a later commit writes them again with whatever follows.
     m_modified = false;
     return {};
 }
@@ -271,20 +392,21 @@ Result<void> PageFile::commit()
 Result<void> PageFile::commitNew()
 {
     struct stat st {};
-    if (::stat(m_path.c_str(), &st) == 0)
+    if (::lstat(m_path.c_str(), &st) == 0)
         return Error{m_path + ": the file already exists; it is not overwritten"};
-    auto temp = writeWorkingCopy(0644, 0, 0);
-    if (!temp)
-        return temp.error();
+    auto copy = writeWorkingCopy(m_path, 0666);
+    if (!copy)
+        return copy.error();
+    ::close(copy->fd);
     // link() refuses to replace a file that appeared meanwhile.
-    if (::link(temp->c_str(), m_path.c_str()) != 0) {
+    if (::link(copy->path.c_str(), m_path.c_str()) != 0) {
         int err = errno;
-        ::unlink(temp->c_str());
+        ::unlink(copy->path.c_str());
         if (err == EEXIST)
             return Error{m_path + ": the file already exists; it is not overwritten"};
         return Error{m_path + ": cannot create the file: " + systemError(err)};
     }
-    ::unlink(temp->c_str());
+    ::unlink(copy->path.c_str());
     syncFolder(folderOf(m_path));
     m_modified = false;
     return {};

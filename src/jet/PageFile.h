@@ -1,11 +1,13 @@
 #pragma once
 
-// The pages of one database file. Reading goes through a read-only memory map; writes collect in
-// memory, page by page, and reach the disk only through commit(), which writes a working copy beside
-// the file and renames it over the original.
+// The pages of one database file. Pages are read from the open file with pread, so a file that
+// shrinks or changes under a reader gives short reads (reported as errors), never a signal. Writes
+// collect in memory, page by page, and reach the disk only through commit(), which writes a working
+// copy beside the file and renames it over the original.
 
 #include "jet/Result.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,41 +23,57 @@ public:
     PageFile(const PageFile&) = delete;
     PageFile& operator=(const PageFile&) = delete;
 
+    // Opens a regular file for reading; a FIFO, a device or a folder is refused at once.
     static Result<std::unique_ptr<PageFile>> open(const std::string& path);
+    // Opens the file a later commit() replaces, as the one writer: follows symbolic links to the file
+    // itself, refuses a file with other hard links or one this process may not replace, and takes an
+    // exclusive lock on it, waiting at most `wait` for another writer to finish. The lock is held
+    // until the file is closed; each commit moves it to the file that took the original's place.
+    static Result<std::unique_ptr<PageFile>> openForWriting(const std::string& path,
+                                                            std::chrono::milliseconds wait);
     // An empty file of no pages, written by commitNew().
     static std::unique_ptr<PageFile> create(const std::string& path);
 
     const std::string& path() const { return m_path; }
-    const std::uint8_t* mappedData() const { return m_data; }
-    std::size_t mappedSize() const { return m_size; }
+    std::uint64_t fileSize() const { return m_size; }
+    // The first bytes of the file as stored (up to n), or an error when they cannot be read.
+    Result<std::vector<std::uint8_t>> head(std::size_t n) const;
 
     // Page size and database key (0: pages are stored as they are).
     void setLayout(std::uint32_t pageSize, std::uint32_t databaseKey);
     std::uint32_t pageSize() const { return m_pageSize; }
     std::uint32_t pageCount() const { return m_pageCount; }
 
-    // Page n as the engine reads it, or nullptr past the end. The pointer stays valid until scratch
-    // is used again or the page is written.
+    // Page n as the engine reads it, or nullptr past the end (or when the file no longer holds it).
+    // The pointer stays valid until scratch is used again or the page is written.
     const std::uint8_t* page(std::uint32_t n, std::vector<std::uint8_t>& scratch) const;
-    // Page n for writing (nullptr past the end); a new page is zero-filled and appended.
+    // Page n for writing (nullptr past the end, or when it cannot be read); a new page is
+    // zero-filled and appended.
     std::uint8_t* writable(std::uint32_t n);
     std::uint32_t allocate();
 
     bool modified() const { return m_modified; }
-    // Atomically replaces the original with the written pages, keeping its permissions. Refuses
-    // when the file on disk is no longer the one that was opened.
+    // Atomically replaces the original with the written pages, keeping its permissions, owner and
+    // group. Refuses when the file on disk is no longer the one that was opened.
     Result<void> commit();
-    // Writes a new file; refuses to replace an existing one.
+    // Writes a new file with the permissions the umask leaves; refuses to replace an existing one.
     Result<void> commitNew();
 
 private:
     PageFile() = default;
-    Result<std::string> writeWorkingCopy(mode_t mode, uid_t uid, gid_t gid);
+    // A working copy beside target, open for reading and writing, holding every page.
+    struct WorkingCopy {
+        int fd = -1;
+        std::string path;
+    };
+    Result<WorkingCopy> writeWorkingCopy(const std::string& target, mode_t createMode);
+    bool readRaw(std::uint32_t n, std::uint8_t* into) const;
     void encodePage(std::uint32_t n, std::uint8_t* page) const;
 
-    std::string m_path;
-    const std::uint8_t* m_data = nullptr;
-    std::size_t m_size = 0;
+    std::string m_path;   // as given; errors name it
+    std::string m_target; // the file itself, symbolic links followed (for writing)
+    int m_fd = -1;
+    std::uint64_t m_size = 0;
     std::uint32_t m_pageSize = 4096;
     std::uint32_t m_databaseKey = 0;
     std::uint32_t m_basePages = 0;

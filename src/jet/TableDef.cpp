@@ -3,6 +3,7 @@
 #include "jet/ColumnKinds.h"
 #include "jet/DataPage.h"
 #include "jet/Text.h"
+#include "jet/Values.h"
 
 #include <algorithm>
 #include <cstring>
@@ -31,7 +32,7 @@ unsigned fixedSize(ColumnType type)
     case ColumnType::Complex:
         return 4;
     case ColumnType::ExtendedDateTime:
-        return 42;
+        return unsigned(values::kExtendedDateTimeSize);
     default:
         return 0;
     }

@@ -85,17 +85,25 @@ Result<std::unique_ptr<TableWriter>> TableWriter::open(const FileContext& ctx, T
     std::unique_ptr<TableWriter> w(new TableWriter(ctx, def, name, std::move(*used), std::move(*free)));
     w->m_indexes = std::move(indexes);
 
+    // Rows are read back page by page in the order of the usage map, so a new row goes on the last
+    // of the table's pages or on a new one after it: free room on an earlier page is left alone,
+    // and the table keeps the order in which its rows were added.
     auto freePages = w->m_free.pages(ctx);
     if (!freePages)
         return freePages.error();
+    auto usedPages = w->m_used.pages(ctx);
+    if (!usedPages)
+        return usedPages.error();
     std::vector<std::uint8_t> scratch;
-    for (std::uint32_t p : *freePages) {
-        const std::uint8_t* page = ctx.file.page(p, scratch);
+    for (auto p = usedPages->rbegin(); p != usedPages->rend(); ++p) {
+        const std::uint8_t* page = ctx.file.page(*p, scratch);
         if (!page)
             continue;
         DataPage view(ctx.format, page);
-        if (view.isDataPage() && view.owner() == def.page)
-            w->m_candidates.push_back({p, 0});
+        if (view.isDataPage() && view.owner() == def.page) {
+            w->m_hotPage = *p;
+            break;
+        }
     }
 
     std::vector<Field> empty(def.columns.size());
@@ -201,15 +209,18 @@ Result<void> TableWriter::encode(const ColumnDef& c, const std::optional<std::st
         put64(putFixed(8), std::uint64_t(*v));
         return {};
     }
-    case ColumnType::Single:
+    case ColumnType::Single: {
+        auto v = values::parseSingle(t);
+        if (!v)
+            return bad("\"" + t + "\" is not a number the column can hold");
+        putFloat(putFixed(4), *v);
+        return {};
+    }
     case ColumnType::Double: {
         auto v = values::parseDouble(t);
-        if (!v || (c.column.type == ColumnType::Single && std::fabs(*v) > std::numeric_limits<float>::max()))
+        if (!v)
             return bad("\"" + t + "\" is not a number the column can hold");
-        if (c.column.type == ColumnType::Single)
-            putFloat(putFixed(4), float(*v));
-        else
-            putDouble(putFixed(8), *v);
+        putDouble(putFixed(8), *v);
         return {};
     }
     case ColumnType::DateTime: {
@@ -379,7 +390,6 @@ Result<std::uint32_t> TableWriter::newPage(bool longValuePage)
         auto free = m_free.set(m_ctx, n, true);
         if (!free)
             return free.error();
-        m_candidates.push_back({n, 0});
     }
     return n;
 }
@@ -389,19 +399,8 @@ Result<RowPointer> TableWriter::insert(std::string_view row, std::uint32_t& hotP
     std::vector<std::uint8_t> scratch;
     auto fits = [&](std::uint32_t p) { return pageFits(m_ctx, p, row.size(), scratch); };
     std::uint32_t target = 0;
-    if (hotPage != 0 && fits(hotPage)) {
+    if (hotPage != 0 && fits(hotPage))
         target = hotPage;
-    } else if (!longValuePage) {
-        for (Candidate& c : m_candidates) {
-            if (c.misses >= 4)
-                continue;
-            if (fits(c.page)) {
-                target = c.page;
-                break;
-            }
-            ++c.misses;
-        }
-    }
     if (target == 0) {
         auto n = newPage(longValuePage);
         if (!n)
@@ -417,9 +416,6 @@ Result<RowPointer> TableWriter::insert(std::string_view row, std::uint32_t& hotP
         auto cleared = m_free.set(m_ctx, target, false);
         if (!cleared)
             return cleared.error();
-        m_candidates.erase(std::remove_if(m_candidates.begin(), m_candidates.end(),
-                                          [&](const Candidate& c) { return c.page == target; }),
-                           m_candidates.end());
     }
     return where;
 }

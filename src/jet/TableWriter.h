@@ -62,12 +62,7 @@ private:
     std::string m_name;
     UsageMap m_used;
     UsageMap m_free;
-    struct Candidate {
-        std::uint32_t page;
-        int misses;
-    };
-    std::vector<Candidate> m_candidates;
-    std::uint32_t m_hotPage = 0;
+    std::uint32_t m_hotPage = 0; // the table's last data page, where the next row goes if it fits
     std::uint32_t m_longValuePage = 0;
     std::size_t m_minRow = 0;
     bool m_hasAutoNumber = false;

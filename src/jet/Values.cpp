@@ -199,6 +199,24 @@ std::optional<double> parseDouble(std::string_view s)
     return v;
 }
 
+std::optional<float> parseSingle(std::string_view s)
+{
+    if (!s.empty() && s[0] == '+')
+        s.remove_prefix(1);
+    float v = 0;
+    auto res = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (res.ec == std::errc::result_out_of_range) {
+        // Too small a number is stored as the nearest Single (zero, as a rule); too large a one is refused.
+        auto d = parseDouble(s);
+        if (!d || std::fabs(*d) >= 1)
+            return std::nullopt;
+        return float(*d);
+    }
+    if (s.empty() || res.ec != std::errc() || res.ptr != s.data() + s.size() || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
 std::optional<bool> parseBoolean(std::string_view s)
 {
     std::string l(s);

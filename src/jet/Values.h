@@ -16,6 +16,9 @@ std::optional<double> parseDateTime(std::string_view text);
 std::optional<std::int64_t> parseInteger(std::string_view text);
 std::optional<std::int64_t> parseCurrency(std::string_view text); // in ten-thousandths
 std::optional<double> parseDouble(std::string_view text);
+// Rounded once, straight to single precision, so that every text singleToDouble gives (the largest
+// Single's "3.4028235e+38" among them) reads back as the same value; nullopt beyond its range.
+std::optional<float> parseSingle(std::string_view text);
 std::optional<bool> parseBoolean(std::string_view text);
 std::optional<std::string> parseHex(std::string_view text);  // "0x" and hex digits
 std::optional<std::string> parseGuid(std::string_view text); // 16 bytes in storage order

@@ -455,3 +455,104 @@ TEST_F(Tool, CheckNamesTheIndexAndItsProblem)
     EXPECT_EQ(checked.status, 2);
     EXPECT_NE(checked.out.find("table astro, index Key: "), std::string::npos) << checked.out;
 }
+
+namespace {
+
+// An Access-made file of tests/jet/access-files, unpacked into the test's folder.
+std::string accessFile(const TempFolder& folder, const std::string& name)
+{
+    const ProcessResult unpacked =
+        testsupport::run({"gzip", "-dc", std::string(ACCESS_FILES) + "/" + name + ".gz"});
+    EXPECT_EQ(unpacked.status, 0) << unpacked.err;
+    return folder.write(name, unpacked.out);
+}
+
+} // namespace
+
+TEST_F(Tool, ExportStopsBeforeAnyRowAtColumnsItCannotReadAndLeavesThemOutOnRequest)
+{
+    const std::string path = accessFile(m_folder, "unsupportedFieldsTestV2007.accdb");
+    const std::string named = "column UnknownVar (type 0x46), column UnknownFix (type 0x47), column "
+                              "UnknownComplex (multi-value type 0x48)";
+    const ProcessResult refused = tool({"export", path, "Test"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.out, "") << "not a row, not even the header";
+    EXPECT_NE(refused.err.find(named), std::string::npos) << refused.err;
+
+    const ProcessResult skipped = tool({"export", path, "Test", "--skip-unreadable"});
+    EXPECT_EQ(skipped.status, 0) << skipped.err;
+    EXPECT_EQ(skipped.out, "ID\r\n1\r\n2\r\n3\r\n");
+    EXPECT_NE(skipped.err.find("left out " + named), std::string::npos) << skipped.err;
+}
+
+// A value that cannot be read part way: the rows before it are written whole, its own row not at all.
+TEST_F(Tool, ExportEndsAtAValueItCannotReadWithoutWritingItAsAnEmptyField)
+{
+    const std::string path = m_folder.file("notes.mdb");
+    const jet::TableSpec spec{"Notes",
+                              {{"Name", jet::ColumnType::Text, 20}, {"Text", jet::ColumnType::Memo}},
+                              {{"first", "short"}, {"second", std::string(3000, 'm')}, {"third", "after"}}};
+    ASSERT_TRUE(jet::createDatabase(path, jet::Version::Jet4, "", {spec}));
+    // The long value page of the second row's memo stops being a data page.
+    std::string bytes = testsupport::readFile(path);
+    for (std::size_t page = 4096; page + 4096 <= bytes.size(); page += 4096)
+        if (bytes[page] == 0x01 && bytes.compare(page + 4, 4, "LVAL") == 0)
+            bytes[page] = 0x00;
+    m_folder.write("notes.mdb", bytes);
+    const ProcessResult exported = tool({"export", path, "Notes"});
+    EXPECT_EQ(exported.status, 2);
+    EXPECT_EQ(exported.out, "Name,Text\r\nfirst,short\r\n");
+    EXPECT_NE(exported.err.find("column Text"), std::string::npos) << exported.err;
+}
+
+TEST_F(Tool, ExportAndInfoShowAccessColumnsAsAccessDoes)
+{
+    const std::string complex = accessFile(m_folder, "complexDataTestV2010.accdb");
+    const ProcessResult exported = tool({"export", complex, "Table1"});
+    EXPECT_EQ(exported.status, 0) << exported.err;
+    EXPECT_EQ(
+        exported.out,
+        "id,VersionHistory_F5F8918F-0A3F-4DA9-AE71-184EE5012880,memo-data,append-memo-data,multi-value-data,"
+        "attach-data\r\n"
+        "row1,,,,,\r\n"
+        "row2,row2-memo,row2-memo,row2-memo,value1; value4,test_data.txt; test_data2.txt\r\n"
+        "row3,row3-memo-again; row3-memo-revised; row3-memo,row3-memo,row3-memo-again,value1; value2; "
+        "value3; "
+        "value4,\r\n"
+        "row4,row4-memo,row4-memo,row4-memo,,test_data2.txt\r\n");
+    const ProcessResult info = tool({"info", complex});
+    EXPECT_EQ(info.status, 0) << info.err;
+    for (const char* line :
+         {"  Table1: 4 rows\n", "    multi-value-data: multi-value text\n", "    attach-data: attachments\n",
+          "    VersionHistory_F5F8918F-0A3F-4DA9-AE71-184EE5012880: version history of "
+          "append-memo-data\n"})
+        EXPECT_NE(info.out.find(line), std::string::npos) << line << info.out;
+    EXPECT_EQ(info.out.find("memo-data: memo"), std::string::npos) << "plain columns are not listed";
+
+    const ProcessResult dates = tool({"export", accessFile(m_folder, "extDateTestV2019.accdb"), "Table1"});
+    EXPECT_EQ(dates.status, 0) << dates.err;
+    EXPECT_NE(dates.out.find("6,row6,2021-06-14 22:45:12.3456789,2021-06-14 22:45:12,"), std::string::npos)
+        << dates.out;
+}
+
+TEST_F(Tool, AppendIntoATableWithCalculatedOrComplexColumnsIsRefusedAndChangesNoByte)
+{
+    struct Case {
+        const char* file;
+        const char* column;
+    } cases[] = {
+        {"calcFieldTestV2010.accdb", "column LastFirst is calculated"},
+        {"complexDataTestV2010.accdb",
+         "column VersionHistory_F5F8918F-0A3F-4DA9-AE71-184EE5012880 is a version "
+         "history of append-memo-data column"},
+    };
+    const std::string csv = m_folder.write("row.csv", "ID\n9\n");
+    for (const Case& c : cases) {
+        const std::string path = accessFile(m_folder, c.file);
+        const std::string before = testsupport::readFile(path);
+        const ProcessResult refused = tool({"append", path, "Table1", csv});
+        EXPECT_EQ(refused.status, 2) << c.file;
+        EXPECT_NE(refused.err.find(c.column), std::string::npos) << refused.err;
+        EXPECT_TRUE(testsupport::readFile(path) == before) << c.file;
+    }
+}

@@ -2,6 +2,8 @@
 
 #include "config/Configuration.h"
 
+#include <fstream>
+
 namespace dictionary {
 void PrintTo(const DictionaryRecord& r, std::ostream* os)
 {
@@ -54,14 +56,26 @@ std::string makeDictionary(const std::string& path, jet::Version version,
     return makeTable(path, version, password, "astro", {"Key", "Link", "Names"}, table);
 }
 
+void makeColumnUnreadable(const std::string& path, jet::Version version, int column)
+{
+    // The table's definition follows the catalogue's, on page 3; its column entries follow the header.
+    const bool jet3 = version == jet::Version::Jet3;
+    const std::size_t entry =
+        (jet3 ? 2048 : 4096) * 3 + (jet3 ? 43 : 63) + std::size_t(column) * (jet3 ? 18 : 25);
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(std::streamoff(entry));
+    file.put('\x46');
+}
+
 std::optional<std::vector<dictionary::DictionaryRecord>> readDictionary(const std::string& path)
 {
     const auto connection = dictionary::OpenConnection(QString::fromStdString(path));
     if (!connection)
         return std::nullopt;
-    const auto rs = dictionary::OpenRecordset(*connection, QStringLiteral("Select * from astro"));
-    if (!rs)
+    const auto opened = dictionary::OpenRecordset(*connection.value(), QStringLiteral("Select * from astro"));
+    if (!opened)
         return std::nullopt;
+    const std::unique_ptr<dictionary::Recordset>& rs = opened.value();
     std::vector<dictionary::DictionaryRecord> rows;
     for (; !rs->EOF_(); rs->MoveNext())
         rows.push_back({rs->Field("Key"), rs->Field("Link"), rs->Field("Names")});

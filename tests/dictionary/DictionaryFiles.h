@@ -34,6 +34,10 @@ std::string makeDictionary(const std::string& path, jet::Version version,
                            const std::vector<dictionary::DictionaryRecord>& rows,
                            const std::string& password = kPassword);
 
+// Gives column `column` (0 Key, 1 Link, 2 Names) of a dictionary made by makeDictionary a type no
+// reader knows, so that every value of it reads as an error.
+void makeColumnUnreadable(const std::string& path, jet::Version version, int column);
+
 // Every row of astro as the store reads it, or std::nullopt when it cannot be opened.
 std::optional<std::vector<dictionary::DictionaryRecord>> readDictionary(const std::string& path);
 

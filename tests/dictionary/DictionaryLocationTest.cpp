@@ -71,8 +71,8 @@ TEST(DictionaryLocation, FirstUpdateCopiesAReadOnlyDictionaryIntoTheUserFolder)
         config::set(c);
         if (DictionaryPath() != QString::fromStdString(dictionary))
             return 1; // no copy yet: the installed file is read
-        QString error;
-        const QString writable = WritableDictionaryPath(&error);
+        const jet::Result<QString> made = WritableDictionaryPath();
+        const QString writable = made ? made.value() : QString();
         if (writable != UserDictionaryPath() || !writable.startsWith(QString::fromStdString(data.string())))
             return 2;
         QFile copy(writable);
@@ -80,7 +80,7 @@ TEST(DictionaryLocation, FirstUpdateCopiesAReadOnlyDictionaryIntoTheUserFolder)
             return 3;
         if (DictionaryPath() != writable)
             return 4; // from now on the user's copy is the dictionary
-        if (WritableDictionaryPath() != writable)
+        if (const jet::Result<QString> again = WritableDictionaryPath(); !again || again.value() != writable)
             return 5; // a second update writes into the same copy
         return 0;
     });
@@ -127,8 +127,8 @@ TEST(DictionaryLocation, UpdateOfAReadOnlyDictionaryWritesOnlyTheUserCopyAndOnly
             auto configuration = config::Configuration::defaults(installed.string());
             configuration.DatabasePassword = testfiles::kPassword;
             config::set(configuration);
-            const MergeOutcome outcome = MergeIntoUserDictionary(QString::fromStdString(update));
-            if (outcome.kind != c.kind || !outcome.error.isEmpty())
+            const jet::Result<MergeOutcome> outcome = MergeIntoUserDictionary(QString::fromStdString(update));
+            if (!outcome || outcome->kind != c.kind)
                 return 1;
             if (QFileInfo::exists(UserDictionaryPath()) != c.copyMade)
                 return 2;

@@ -4,6 +4,7 @@
 #include "support/MdbTools.h"
 #include "support/TempFolder.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 using dictionary::DictionaryRecord;
@@ -154,6 +155,15 @@ bool needsUnicode(const std::vector<DictionaryRecord>& rows)
     return false;
 }
 
+// The outcome of a merge that is to succeed; a failure names its error.
+MergeOutcome merged(const std::string& update, const std::string& local, bool dryRun = false)
+{
+    const jet::Result<MergeOutcome> result =
+        MergeUpdate(QString::fromStdString(update), QString::fromStdString(local), dryRun);
+    EXPECT_TRUE(result) << result.error().message;
+    return result ? result.value() : MergeOutcome{};
+}
+
 } // namespace
 
 TEST_P(Merge, EveryCaseGivesTheOutcomeAndRowsOfTheScan)
@@ -172,17 +182,14 @@ TEST_P(Merge, EveryCaseGivesTheOutcomeAndRowsOfTheScan)
         const std::string updateBefore = testsupport::readFile(update);
 
         // A dry run reports the same and writes nothing.
-        const MergeOutcome dry =
-            MergeUpdate(QString::fromStdString(update), QString::fromStdString(local), true);
+        const MergeOutcome dry = merged(update, local, true);
         EXPECT_EQ(dry.kind, c.kind);
         EXPECT_EQ(dry.added, static_cast<qint64>(c.addedRows.size()));
         EXPECT_EQ(dry.skipped, c.skipped);
         EXPECT_EQ(testsupport::readFile(local), localBefore);
 
-        const MergeOutcome outcome =
-            MergeUpdate(QString::fromStdString(update), QString::fromStdString(local));
+        const MergeOutcome outcome = merged(update, local);
         EXPECT_EQ(outcome.kind, c.kind);
-        EXPECT_EQ(outcome.error, "");
         EXPECT_EQ(outcome.added, static_cast<qint64>(c.addedRows.size()));
         EXPECT_EQ(outcome.skipped, c.skipped);
         EXPECT_EQ(testsupport::readFile(update), updateBefore) << "the update file is only read";
@@ -222,8 +229,7 @@ TEST_P(Merge, AnUpdateThatIsNoDictionaryHasNothingToUpdate)
     const std::string notDatabase = m_folder.write("text.dll", "Key,Link,Names\nMoon,u:moon,astro\n");
 
     for (const std::string& update : {otherPassword, otherTable, notDatabase, m_folder.file("missing.dll")}) {
-        const MergeOutcome outcome =
-            MergeUpdate(QString::fromStdString(update), QString::fromStdString(local));
+        const MergeOutcome outcome = merged(update, local);
         EXPECT_EQ(outcome.kind, Kind::NothingToUpdate) << update;
         EXPECT_EQ(outcome.added, 0);
         EXPECT_FALSE(outcome.reason.isEmpty());
@@ -240,7 +246,7 @@ TEST_P(Merge, AnUpdateWithoutAMarkerColumnIsTheWrongFile)
     ASSERT_EQ(testfiles::makeTable(update, GetParam(), testfiles::kPassword, "astro", {"Key", "Link"},
                                    {{"Moon", "u:moon"}}),
               "");
-    const MergeOutcome outcome = MergeUpdate(QString::fromStdString(update), QString::fromStdString(local));
+    const MergeOutcome outcome = merged(update, local);
     EXPECT_EQ(outcome.kind, Kind::WrongFile);
     EXPECT_EQ(outcome.added, 0);
 }
@@ -249,10 +255,12 @@ TEST_P(Merge, ADictionaryThatCannotBeOpenedIsAnErrorNotASuccess)
 {
     const std::string update = m_folder.file("update.dll");
     ASSERT_EQ(testfiles::makeDictionary(update, GetParam(), {row("Moon", L("u:moon"))}), "");
-    const MergeOutcome outcome =
-        MergeUpdate(QString::fromStdString(update), QString::fromStdString(m_folder.file("absent.dll")));
-    EXPECT_FALSE(outcome.error.isEmpty());
-    EXPECT_EQ(outcome.added, 0);
+    const std::string absent = m_folder.file("absent.dll");
+    const jet::Result<MergeOutcome> outcome =
+        MergeUpdate(QString::fromStdString(update), QString::fromStdString(absent));
+    ASSERT_FALSE(outcome);
+    EXPECT_NE(outcome.error().message.find(absent), std::string::npos) << outcome.error().message;
+    EXPECT_FALSE(std::filesystem::exists(absent));
 }
 
 TEST_P(Merge, TablesPastTheOldSixteenBitLimitMergeWhole)
@@ -272,10 +280,8 @@ TEST_P(Merge, TablesPastTheOldSixteenBitLimitMergeWhole)
     ASSERT_EQ(testfiles::makeDictionary(localPath, GetParam(), local), "");
     ASSERT_EQ(testfiles::makeDictionary(updatePath, GetParam(), update), "");
 
-    const MergeOutcome outcome =
-        MergeUpdate(QString::fromStdString(updatePath), QString::fromStdString(localPath));
+    const MergeOutcome outcome = merged(updatePath, localPath);
     EXPECT_EQ(outcome.kind, Kind::Merged);
-    EXPECT_EQ(outcome.error, "");
     EXPECT_EQ(outcome.added, kRows / 2);
     EXPECT_EQ(outcome.skipped, kRows / 2);
     EXPECT_EQ(testsupport::mdbCount(localPath, "astro"), kRows + kRows / 2);
@@ -308,18 +314,20 @@ TEST_P(Merge, AnIndexedDictionaryKeepsItsIndexAndRefusesARepeatedKeyWhole)
         testfiles::makeDictionary(clash, GetParam(), {row("Moon", L("u:moon")), row("ARIES ", L("u:other"))}),
         "");
 
-    MergeOutcome outcome = MergeUpdate(QString::fromStdString(good), QString::fromStdString(localPath));
-    EXPECT_EQ(outcome.error, "");
-    EXPECT_EQ(outcome.added, 2);
+    const jet::Result<MergeOutcome> merged =
+        MergeUpdate(QString::fromStdString(good), QString::fromStdString(localPath));
+    ASSERT_TRUE(merged) << merged.error().message;
+    EXPECT_EQ(merged.value().added, 2);
     auto db = jet::Database::open(localPath, testfiles::kPassword);
     ASSERT_TRUE(db.ok());
     EXPECT_TRUE((*db)->table("astro").value()->checkIndexes().problems.empty());
     db.value().reset();
 
     const auto before = testsupport::readFile(localPath);
-    outcome = MergeUpdate(QString::fromStdString(clash), QString::fromStdString(localPath));
-    EXPECT_NE(outcome.error.indexOf("unique"), -1) << outcome.error.toStdString();
-    EXPECT_EQ(outcome.added, 0);
+    const jet::Result<MergeOutcome> refused =
+        MergeUpdate(QString::fromStdString(clash), QString::fromStdString(localPath));
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().message.find("unique"), std::string::npos) << refused.error().message;
     EXPECT_EQ(testsupport::readFile(localPath), before);
 }
 
@@ -353,15 +361,58 @@ TEST(MergeDamage, AnUpdateDamagedPartWayHasNothingToUpdateAndAddsNothing)
     {
         auto connection = dictionary::OpenConnection(QString::fromStdString(update));
         ASSERT_TRUE(connection);
-        auto rs = dictionary::OpenRecordset(*connection, "select * from astro");
+        auto rs = dictionary::OpenRecordset(**connection, "select * from astro");
         ASSERT_TRUE(rs);
-        EXPECT_EQ(rs->Field("Key"), t("Key 0")) << "the first rows still read";
+        EXPECT_EQ(rs.value()->Field("Key"), t("Key 0")) << "the first rows still read";
     }
 
     const std::string before = testsupport::readFile(local);
-    const MergeOutcome outcome = MergeUpdate(QString::fromStdString(update), QString::fromStdString(local));
+    const MergeOutcome outcome = merged(update, local);
     EXPECT_EQ(outcome.kind, Kind::NothingToUpdate);
     EXPECT_EQ(outcome.added, 0);
     EXPECT_TRUE(outcome.reason.contains("update.dll")) << outcome.reason.toStdString();
     EXPECT_EQ(testsupport::readFile(local), before);
+}
+
+// A Key, Link or Names the engine cannot read is an error of the file it is in, never a null: the
+// update has nothing to update, a dictionary that cannot be read is not updated, and nothing is added.
+TEST(MergeUnreadable, AFieldThatCannotBeReadIsAnErrorNotANull)
+{
+    struct Case {
+        const char* name;
+        bool inUpdate;
+        int column; // 0 Key, 1 Link, 2 Names
+    } cases[] = {
+        {"update Key", true, 0},
+        {"update Link", true, 1},
+        {"update Names", true, 2},
+        {"dictionary Link", false, 1},
+    };
+    testfiles::usePassword(testfiles::kPassword);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::string update = folder.file("update.dll");
+        const std::string local = folder.file("local.dll");
+        ASSERT_EQ(testfiles::makeDictionary(update, jet::Version::Jet4, {row("Moon", L("u:moon"))}), "");
+        ASSERT_EQ(testfiles::makeDictionary(local, jet::Version::Jet4, {row("Sun", L("u:sun"))}), "");
+        testfiles::makeColumnUnreadable(c.inUpdate ? update : local, jet::Version::Jet4, c.column);
+        const std::string before = testsupport::readFile(local);
+        for (bool dryRun : {false, true}) {
+            const jet::Result<MergeOutcome> outcome =
+                MergeUpdate(QString::fromStdString(update), QString::fromStdString(local), dryRun);
+            std::string why;
+            if (c.inUpdate) {
+                ASSERT_TRUE(outcome.ok()) << outcome.error().message;
+                EXPECT_EQ(outcome->kind, Kind::NothingToUpdate);
+                EXPECT_EQ(outcome->added, 0);
+                why = outcome->reason.toStdString();
+            } else {
+                ASSERT_FALSE(outcome.ok()) << "a dictionary that cannot be read is an error";
+                why = outcome.error().message;
+            }
+            EXPECT_NE(why.find("0x46"), std::string::npos) << why;
+        }
+        EXPECT_EQ(testsupport::readFile(local), before);
+    }
 }

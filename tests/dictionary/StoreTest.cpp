@@ -20,6 +20,35 @@ std::optional<QString> t(const char* utf8)
 }
 const std::optional<QString> null = std::nullopt;
 
+// The connection or recordset a test goes on with; a failure to open names its error.
+std::unique_ptr<dictionary::Connection> connect(const std::string& path, Access access = Access::ReadOnly)
+{
+    jet::Result<std::unique_ptr<dictionary::Connection>> opened =
+        dictionary::OpenConnection(QString::fromStdString(path), access);
+    EXPECT_TRUE(opened) << opened.error().message;
+    return opened ? std::move(opened).value() : nullptr;
+}
+
+std::unique_ptr<dictionary::Recordset> select(dictionary::Connection& connection, const char* query)
+{
+    jet::Result<std::unique_ptr<dictionary::Recordset>> opened = dictionary::OpenRecordset(connection, query);
+    EXPECT_TRUE(opened) << query << ": " << opened.error().message;
+    return opened ? std::move(opened).value() : nullptr;
+}
+
+::testing::AssertionResult succeeded(const jet::Result<void>& result)
+{
+    if (result)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << result.error().message;
+}
+
+// The error of a result that was to fail; "" when it did not fail.
+template <typename T> QString errorOf(const jet::Result<T>& result)
+{
+    return result ? QString() : QString::fromStdString(result.error().message);
+}
+
 std::string versionName(const ::testing::TestParamInfo<jet::Version>& info)
 {
     return info.param == jet::Version::Jet3 ? "Jet3" : "Jet4";
@@ -84,17 +113,16 @@ TEST_P(Store, RowsAppendedThroughTheStoreReadBackHereAndInMdbtools)
     const std::string path = makeEmpty("round.dll");
     const std::vector<DictionaryRecord> expected = rows();
     {
-        QString error;
-        auto connection = dictionary::OpenConnection(QString::fromStdString(path), Access::ReadWrite, &error);
-        ASSERT_TRUE(connection) << error.toStdString();
-        auto rs = dictionary::OpenRecordset(*connection, "select * from astro", &error);
-        ASSERT_TRUE(rs) << error.toStdString();
+        auto connection = connect(path, Access::ReadWrite);
+        ASSERT_TRUE(connection);
+        auto rs = select(*connection, "select * from astro");
+        ASSERT_TRUE(rs);
         EXPECT_EQ(rs->RecordCount(), 0);
         EXPECT_TRUE(rs->EOF_());
         for (const DictionaryRecord& r : expected)
-            ASSERT_TRUE(rs->AddNew(r, &error)) << error.toStdString();
+            ASSERT_TRUE(succeeded(rs->AddNew(r)));
         EXPECT_EQ(rs->RecordCount(), static_cast<qint64>(expected.size()));
-        ASSERT_TRUE(connection->commit(&error)) << error.toStdString();
+        ASSERT_TRUE(succeeded(connection->commit()));
     }
 
     EXPECT_EQ(testfiles::readDictionary(path), expected);
@@ -119,9 +147,9 @@ TEST_P(Store, ReadsWhatTheEngineWroteInStorageOrder)
     const std::string path = m_folder.file("many.dll");
     ASSERT_EQ(testfiles::makeDictionary(path, GetParam(), many), "");
 
-    auto connection = dictionary::OpenConnection(QString::fromStdString(path));
+    auto connection = connect(path);
     ASSERT_TRUE(connection);
-    auto rs = dictionary::OpenRecordset(*connection, "Select * from astro");
+    auto rs = select(*connection, "Select * from astro");
     ASSERT_TRUE(rs);
     EXPECT_EQ(rs->RecordCount(), 3000);
     EXPECT_EQ(testsupport::mdbCount(path, "astro"), 3000);
@@ -145,9 +173,8 @@ TEST_P(Store, PasswordsCompareExactlyAndAWrongOneActsLikeAMissingFile)
 
     for (const char* wrong : {"secret42", "Secret4", "Secret42 ", "", "Kq7vTm2xLp9dWz4bNs"}) {
         testfiles::usePassword(wrong);
-        QString error;
-        EXPECT_FALSE(dictionary::OpenConnection(QString::fromStdString(path), &error)) << wrong;
-        EXPECT_FALSE(error.isEmpty());
+        const QString error = errorOf(dictionary::OpenConnection(QString::fromStdString(path)));
+        EXPECT_FALSE(error.isEmpty()) << wrong;
         EXPECT_FALSE(error.contains("Secret42")) << error.toStdString();
         EXPECT_EQ(testfiles::readDictionary(path), std::nullopt);
         // A file without a password opens with any.
@@ -163,9 +190,9 @@ TEST_P(Store, RecordCountIsExactFromTheStartAndTakesAppendedRows)
     ASSERT_EQ(testfiles::makeDictionary(path, GetParam(), commonRows()), "");
     const qint64 before = static_cast<qint64>(commonRows().size());
 
-    auto connection = dictionary::OpenConnection(QString::fromStdString(path), Access::ReadWrite);
+    auto connection = connect(path, Access::ReadWrite);
     ASSERT_TRUE(connection);
-    auto rs = dictionary::OpenRecordset(*connection, "select * from astro");
+    auto rs = select(*connection, "select * from astro");
     ASSERT_TRUE(rs);
     EXPECT_EQ(rs->RecordCount(), before);
     EXPECT_EQ(rs->Field("Key"), t("Aries")) << "positioned on the first row when opened";
@@ -192,9 +219,9 @@ TEST_P(Store, FieldsByNameIgnoreCaseAndMissingFieldsReadAsNull)
 {
     const std::string path = m_folder.file("fields.dll");
     ASSERT_EQ(testfiles::makeDictionary(path, GetParam(), commonRows()), "");
-    auto connection = dictionary::OpenConnection(QString::fromStdString(path));
+    auto connection = connect(path);
     ASSERT_TRUE(connection);
-    auto rs = dictionary::OpenRecordset(*connection, "Select * from astro");
+    auto rs = select(*connection, "Select * from astro");
     ASSERT_TRUE(rs);
     EXPECT_EQ(rs->fieldNames(), (QStringList{"Key", "Link", "Names"}));
     EXPECT_EQ(rs->Field("KEY"), t("Aries"));
@@ -211,25 +238,22 @@ TEST_P(Store, AcceptsOnlySelectStarFromATable)
 {
     const std::string path = m_folder.file("query.dll");
     ASSERT_EQ(testfiles::makeDictionary(path, GetParam(), commonRows()), "");
-    auto connection = dictionary::OpenConnection(QString::fromStdString(path));
+    auto connection = connect(path);
     ASSERT_TRUE(connection);
     for (const char* query : {"Select * from astro", "select * from astro", "SELECT * FROM ASTRO",
                               "  select\t*  from   Astro  ", "select * from [astro]"}) {
-        QString error;
-        auto rs = dictionary::OpenRecordset(*connection, query, &error);
-        ASSERT_TRUE(rs) << query << ": " << error.toStdString();
+        auto rs = select(*connection, query);
+        ASSERT_TRUE(rs) << query;
         EXPECT_EQ(rs->RecordCount(), static_cast<qint64>(commonRows().size())) << query;
     }
     for (const char* query :
          {"select Key from astro", "select * from astro where Key = 'x'", "select * from astro order by Key",
           "select * from astro; delete from astro", "delete from astro", "select * from", "select * astro",
           "", "astro", "select * from astro, astro", "select * from [astro"}) {
-        QString error;
-        EXPECT_FALSE(dictionary::OpenRecordset(*connection, query, &error)) << query;
+        const QString error = errorOf(dictionary::OpenRecordset(*connection, query));
         EXPECT_TRUE(error.contains("only \"select * from <table>\"")) << query << ": " << error.toStdString();
     }
-    QString error;
-    EXPECT_FALSE(dictionary::OpenRecordset(*connection, "select * from nosuch", &error));
+    const QString error = errorOf(dictionary::OpenRecordset(*connection, "select * from nosuch"));
     EXPECT_TRUE(error.contains("nosuch")) << error.toStdString();
 }
 
@@ -239,9 +263,9 @@ TEST_P(Store, WritesCommitOnReleaseAndNotAfterRollback)
     ASSERT_EQ(testfiles::makeDictionary(path, GetParam(), {}), "");
     const DictionaryRecord kept{t("Kept"), t("https://example.org/kept"), t("astro")};
     {
-        auto connection = dictionary::OpenConnection(QString::fromStdString(path), Access::ReadWrite);
+        auto connection = connect(path, Access::ReadWrite);
         ASSERT_TRUE(connection);
-        auto rs = dictionary::OpenRecordset(*connection, "select * from astro");
+        auto rs = select(*connection, "select * from astro");
         ASSERT_TRUE(rs);
         ASSERT_TRUE(rs->AddNew(kept));
         // The connection goes first; the recordset keeps the file open until it goes too.
@@ -250,14 +274,13 @@ TEST_P(Store, WritesCommitOnReleaseAndNotAfterRollback)
     }
     EXPECT_EQ(testfiles::readDictionary(path), (std::vector<DictionaryRecord>{kept}));
     {
-        auto connection = dictionary::OpenConnection(QString::fromStdString(path), Access::ReadWrite);
+        auto connection = connect(path, Access::ReadWrite);
         ASSERT_TRUE(connection);
-        auto rs = dictionary::OpenRecordset(*connection, "select * from astro");
+        auto rs = select(*connection, "select * from astro");
         ASSERT_TRUE(rs->AddNew({t("Dropped"), t("https://example.org/dropped"), t("astro")}));
         connection->rollback();
-        QString error;
-        EXPECT_FALSE(rs->AddNew(kept, &error));
-        EXPECT_FALSE(connection->commit(&error));
+        EXPECT_FALSE(rs->AddNew(kept));
+        EXPECT_FALSE(connection->commit());
     }
     EXPECT_EQ(testfiles::readDictionary(path), (std::vector<DictionaryRecord>{kept}));
 }
@@ -268,12 +291,11 @@ TEST_P(Store, AReadOnlyConnectionRefusesToAppendAndChangesNothing)
     ASSERT_EQ(testfiles::makeDictionary(path, GetParam(), commonRows()), "");
     const std::string before = testsupport::readFile(path);
     {
-        auto connection = dictionary::OpenConnection(QString::fromStdString(path));
+        auto connection = connect(path);
         ASSERT_TRUE(connection);
         EXPECT_EQ(connection->access(), Access::ReadOnly);
-        auto rs = dictionary::OpenRecordset(*connection, "select * from astro");
-        QString error;
-        EXPECT_FALSE(rs->AddNew({t("x"), t("y"), t("astro")}, &error));
+        auto rs = select(*connection, "select * from astro");
+        const QString error = errorOf(rs->AddNew({t("x"), t("y"), t("astro")}));
         EXPECT_TRUE(error.contains("reading only")) << error.toStdString();
         EXPECT_EQ(rs->RecordCount(), static_cast<qint64>(commonRows().size()));
     }
@@ -286,8 +308,8 @@ TEST_P(Store, EachConnectionSeesWhatWasCommittedBeforeIt)
     ASSERT_EQ(testfiles::makeDictionary(path, GetParam(), commonRows()), "");
     ASSERT_EQ(testfiles::readDictionary(path)->size(), commonRows().size());
     {
-        auto connection = dictionary::OpenConnection(QString::fromStdString(path), Access::ReadWrite);
-        auto rs = dictionary::OpenRecordset(*connection, "select * from astro");
+        auto connection = connect(path, Access::ReadWrite);
+        auto rs = select(*connection, "select * from astro");
         ASSERT_TRUE(rs->AddNew({t("Later"), t("https://example.org/later"), t("astro")}));
         ASSERT_TRUE(connection->commit());
     }
@@ -312,13 +334,38 @@ TEST(StoreFiles, FilesThatAreNoDictionaryAreRefusedNamingTheFile)
         {"no name", ""},
     };
     for (const auto& [what, path] : cases) {
-        QString error;
-        EXPECT_FALSE(dictionary::OpenConnection(QString::fromStdString(path), &error)) << what;
+        const QString error = errorOf(dictionary::OpenConnection(QString::fromStdString(path)));
         EXPECT_FALSE(error.isEmpty()) << what;
         if (!path.empty()) {
             EXPECT_TRUE(error.contains(QString::fromStdString(path))) << what << ": " << error.toStdString();
         }
     }
+}
+
+TEST(StoreFiles, AFieldThatCannotBeReadEndsTheWalkWhereANullDoesNot)
+{
+    testfiles::usePassword(testfiles::kPassword);
+    TempFolder folder;
+    const std::string path = folder.file("astro.dll");
+    ASSERT_EQ(testfiles::makeDictionary(path, jet::Version::Jet4,
+                                        {{std::nullopt, QString("u:sun"), QString("astro")},
+                                         {QString("Moon"), QString("u:moon"), QString("astro")}}),
+              "");
+    testfiles::makeColumnUnreadable(path, jet::Version::Jet4, 1);
+    auto connection = dictionary::OpenConnection(QString::fromStdString(path));
+    ASSERT_TRUE(connection);
+    auto opened = dictionary::OpenRecordset(**connection, "select * from astro");
+    ASSERT_TRUE(opened);
+    dictionary::Recordset* rs = opened.value().get();
+    EXPECT_EQ(rs->Field("Key"), std::nullopt) << "a null Key";
+    EXPECT_FALSE(rs->EOF_());
+    EXPECT_TRUE(rs->error().isEmpty());
+    EXPECT_EQ(rs->Field("Link"), std::nullopt);
+    EXPECT_TRUE(rs->EOF_()) << "an unreadable Link ends the walk";
+    EXPECT_TRUE(rs->error().contains("column Link")) << rs->error().toStdString();
+    rs->MoveNext();
+    EXPECT_TRUE(rs->EOF_());
+    EXPECT_EQ(testfiles::readDictionary(path), std::nullopt);
 }
 
 TEST(StoreFiles, DictionaryPathIsTheConfiguredOne)

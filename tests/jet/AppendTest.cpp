@@ -85,12 +85,8 @@ TEST_P(Append, ManyRowsNewPagesLongMemosAndAGrowingUsageMap)
     auto db = Database::open(path, kPassword);
     ASSERT_TRUE(db.ok());
     EXPECT_EQ((*db)->table("astro").value()->rowCount(), 5u + added);
-    // Rows land where there is room, so storage order need not be the order of appending.
     std::vector<Row> ours = readAll(**db, "astro");
-    std::vector<Row> sorted = ours;
-    std::sort(sorted.begin(), sorted.end());
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(sorted, expected);
+    EXPECT_EQ(ours, expected) << "the rows read back in the order they were added";
 
     EXPECT_EQ(mdbCount(path, "astro"), 5 + added);
     std::vector<Row> theirs = mdbExport(path, "astro");
@@ -102,6 +98,48 @@ TEST_P(Append, ManyRowsNewPagesLongMemosAndAGrowingUsageMap)
                 cell = std::nullopt; // mdbtools shows empty values as null
         ASSERT_EQ(theirs[i], mine) << "row " << i;
     }
+}
+
+// Rows of very different sizes leave room on earlier pages that a later, shorter row would fit;
+// every new row still goes after every row before it, at creation as when appending.
+TEST_P(Append, RowsStayInTheOrderTheyWereAdded)
+{
+    TableSpec spec{
+        "astro",
+        {{"Key", ColumnType::Text, 255}, {"Link", ColumnType::Text, 255}, {"Notes", ColumnType::Memo}},
+        {}};
+    auto row = [](int i) -> Row {
+        std::size_t pad = std::size_t(i * 7919 % 231);
+        std::optional<std::string> notes;
+        if (i % 11 == 0)
+            notes = std::string(3000 + i % 977, 'm'); // a long memo, out of line
+        else if (i % 3 != 0)
+            notes = "note " + std::to_string(i);
+        return {"Key " + std::to_string(i) + std::string(pad, 'k'),
+                "https://example.org/" + std::to_string(i) + std::string(std::size_t(i * 104729 % 231), 'l'),
+                notes};
+    };
+    const int created = 3000, appended = 2000;
+    for (int i = 0; i < created; ++i)
+        spec.rows.push_back(row(i));
+    std::string path = m_dir.file("order.mdb");
+    ASSERT_TRUE(createDatabase(path, GetParam(), "", {spec}).ok());
+    {
+        auto db = Database::open(path, "", OpenMode::ReadWrite);
+        ASSERT_TRUE(db.ok()) << db.error().message;
+        auto table = (*db)->table("astro");
+        for (int i = created; i < created + appended; ++i)
+            ASSERT_TRUE((*table)->append(row(i)).ok());
+        ASSERT_TRUE((*db)->commit().ok());
+    }
+    std::vector<Row> expected;
+    for (int i = 0; i < created + appended; ++i)
+        expected.push_back(row(i));
+    EXPECT_EQ(readAll(path, "", "astro"), expected);
+    std::vector<Row> theirs = mdbExport(path, "astro");
+    ASSERT_EQ(theirs.size(), expected.size());
+    for (std::size_t i = 0; i < theirs.size(); ++i)
+        ASSERT_EQ(theirs[i][0], expected[i][0]) << "mdb-export, row " << i;
 }
 
 TEST_P(Append, FreeSpaceOnAPageIsReused)
@@ -158,6 +196,75 @@ TEST_P(Append, EveryTypeATextCanFill)
     rows[0][4] = "-12.5000";
     EXPECT_EQ(readAll(path, "", "t"), rows);
     EXPECT_EQ(mdbCount(path, "t"), 2);
+}
+
+// Every text the reader gives (the export's) appends back to the same stored value, at the limits
+// of each type: the export's output is always input the append takes.
+TEST_P(Append, ExportedExtremesAppendBackToTheSameValues)
+{
+    struct Column {
+        ColumnSpec spec;
+        std::vector<std::optional<std::string>> values;
+    };
+    std::vector<Column> columns = {
+        {{"Small", ColumnType::Byte}, {"0", "255"}},
+        {{"Short", ColumnType::Integer}, {"-32768", "32767"}},
+        {{"Long", ColumnType::LongInteger}, {"-2147483648", "2147483647"}},
+        {{"Money", ColumnType::Currency}, {"-922337203685477.5808", "922337203685477.5807", "0.0001"}},
+        {{"Single", ColumnType::Single},
+         {"3.4028235e+38", "-3.4028235e+38", "1.1754944e-38", "1e-45", "-0", "0.1"}},
+        {{"Double", ColumnType::Double},
+         {"1.7976931348623157e+308", "-1.7976931348623157e+308", "2.2250738585072014e-308", "5e-324", "0.1"}},
+        {{"When", ColumnType::DateTime},
+         {"0100-01-01 00:00:00", "9999-12-31 23:59:59", "1899-12-30 00:00:00", "1899-12-29 06:00:00",
+          "1600-02-29 12:30:45"}},
+        {{"Guid", ColumnType::Guid},
+         {"{00000000-0000-0000-0000-000000000000}", "{FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF}"}},
+        {{"Word", ColumnType::Text, 255}, {"", std::string(255, 'w')}},
+        {{"Notes", ColumnType::Memo}, {"", std::string(70000, 'n')}},
+        {{"Flag", ColumnType::Boolean}, {"true", "false"}},
+    };
+    if (GetParam() != Version::Jet3) {
+        ColumnSpec decimal{"Amount", ColumnType::Numeric};
+        decimal.precision = 28;
+        decimal.scale = 4;
+        columns.push_back(
+            {decimal, {"999999999999999999999999.9999", "-999999999999999999999999.9999", "0.0000"}});
+    }
+    TableSpec spec{"t", {}, {}};
+    std::size_t rows = 0;
+    for (const Column& c : columns) {
+        spec.columns.push_back(c.spec);
+        rows = std::max(rows, c.values.size() + 1); // and a row of nulls
+    }
+    for (std::size_t r = 0; r < rows; ++r) {
+        Row row;
+        for (const Column& c : columns)
+            row.push_back(r < c.values.size()                  ? c.values[r]
+                          : c.spec.type == ColumnType::Boolean ? std::optional<std::string>("false")
+                                                               : std::nullopt);
+        spec.rows.push_back(row);
+    }
+    std::string first = m_dir.file("first.mdb");
+    auto created = createDatabase(first, GetParam(), "", {spec});
+    ASSERT_TRUE(created.ok()) << created.error().message;
+    std::vector<Row> exported = readAll(first, "", "t");
+    ASSERT_EQ(exported, spec.rows) << "the reader gives each value as it was written";
+
+    std::string second = m_dir.file("second.mdb");
+    spec.rows.clear();
+    ASSERT_TRUE(createDatabase(second, GetParam(), "", {spec}).ok());
+    {
+        auto db = Database::open(second, "", OpenMode::ReadWrite);
+        ASSERT_TRUE(db.ok());
+        auto table = (*db)->table("t");
+        for (const Row& r : exported) {
+            auto done = (*table)->append(r);
+            ASSERT_TRUE(done.ok()) << done.error().message;
+        }
+        ASSERT_TRUE((*db)->commit().ok());
+    }
+    EXPECT_EQ(readAll(second, "", "t"), exported);
 }
 
 TEST_P(Append, ValuesThatDoNotFitAreRefusedAndNothingIsWritten)

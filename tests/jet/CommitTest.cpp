@@ -116,6 +116,8 @@ TEST_F(Commit, RefusesWhenTheFileWasReplacedMeanwhile)
 TEST_F(Commit, FailsCleanlyInAReadOnlyFolder)
 {
     auto original = readBytes(m_path);
+    // The file itself is the user's to write; only the folder stands in the way.
+    ASSERT_EQ(chown(m_path.c_str(), 65534, 65534), 0);
     ASSERT_EQ(chmod(m_path.c_str(), 0644), 0);
     ASSERT_EQ(chmod(m_dir.path().c_str(), 0555), 0);
     int status = inChild([&] {

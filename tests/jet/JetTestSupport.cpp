@@ -185,4 +185,14 @@ std::string versionName(jet::Version v)
     return v == jet::Version::Jet3 ? "Jet3" : v == jet::Version::Jet4 ? "Jet4" : "Ace";
 }
 
+std::string accessFile(const TempDir& dir, const std::string& name)
+{
+    const std::string path = dir.file(name);
+    int status = 0;
+    run("gzip -dc " + quote(std::string(JET_ACCESS_FILES) + "/" + name + ".gz") + " > " + quote(path),
+        &status);
+    EXPECT_EQ(status, 0) << "cannot unpack " << name;
+    return path;
+}
+
 } // namespace jettest

@@ -44,4 +44,7 @@ std::vector<Row> readAll(const std::string& path, const std::string& password, c
 
 std::string versionName(jet::Version v);
 
+// An Access-made file of tests/jet/access-files, unpacked into dir; fails the test when it cannot be.
+std::string accessFile(const TempDir& dir, const std::string& name);
+
 } // namespace jettest

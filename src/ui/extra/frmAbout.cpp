@@ -44,18 +44,18 @@ frmAbout::frmAbout(QWidget* parent)
     setFixedSize(platform::twipsSize(6825, 3420));
     setColours(this, Qt::white, QColor(255, 128, 0));
 
-    m_Picture1 = new QLabel(this);
-    m_Picture1->setObjectName(QStringLiteral("Picture1"));
-    placeTwips(m_Picture1, 240, 90, 510, 510);
-    m_Picture1->setPixmap(platform::programIcon().pixmap(m_Picture1->size()));
+    m_picture1 = new QLabel(this);
+    m_picture1->setObjectName(QStringLiteral("Picture1"));
+    placeTwips(m_picture1, 240, 90, 510, 510);
+    m_picture1->setPixmap(platform::programIcon().pixmap(m_picture1->size()));
 
-    m_Label2 = whiteLabel(this, "Label2", QStringLiteral("Zorvik Astrology Dictionary v1.80"),
+    m_label2 = whiteLabel(this, "Label2", QStringLiteral("Zorvik Astrology Dictionary v1.80"),
                           withStyle(platform::verdanaFont(9.75), true), false);
-    placeTwips(m_Label2, 1080, 90, 3285, 240);
-    widenToText(m_Label2);
+    placeTwips(m_label2, 1080, 90, 3285, 240);
+    widenToText(m_label2);
 
-    m_Label1 = whiteLabel(this, "Label1", kDescription, platform::verdanaFont(8.25), true);
-    placeTwips(m_Label1, 1080, 480, 5655, 1065);
+    m_label1 = whiteLabel(this, "Label1", kDescription, platform::verdanaFont(8.25), true);
+    placeTwips(m_label1, 1080, 480, 5655, 1065);
 
     const QString home = common::configured(&config::Configuration::HomeSiteAddress);
     m_lblHomePage = new LinkLabel(QStringLiteral("Click here to visit ") + home, this);
@@ -65,12 +65,12 @@ frmAbout::frmAbout(QWidget* parent)
     placeTwips(m_lblHomePage, 2640, 1680, 4050, 195);
     widenToText(m_lblHomePage);
 
-    m_Label3 =
+    m_label3 =
         whiteLabel(this, "Label3",
                    QStringLiteral("Home Business Opportunity. Start your own Internet business and make "
                                   "money online. Get this software fully branded for your website."),
                    withStyle(platform::verdanaFont(8.25), true), true);
-    placeTwips(m_Label3, 1080, 2040, 5685, 555);
+    placeTwips(m_label3, 1080, 2040, 5685, 555);
 
     m_lblCoBrand = new LinkLabel(QStringLiteral("Click here for more details."), this);
     m_lblCoBrand->setObjectName(QStringLiteral("lblCoBrand"));
@@ -80,11 +80,11 @@ frmAbout::frmAbout(QWidget* parent)
     widenToText(m_lblCoBrand);
 
     // A black rule, two pixels wide, across the window from (-60, 2910) to (6840, 2910).
-    m_Line1 = new QFrame(this);
-    m_Line1->setObjectName(QStringLiteral("Line1"));
-    m_Line1->setGeometry(platform::twipsToPixels(-60), platform::twipsToPixels(2910) - 1,
+    m_line1 = new QFrame(this);
+    m_line1->setObjectName(QStringLiteral("Line1"));
+    m_line1->setGeometry(platform::twipsToPixels(-60), platform::twipsToPixels(2910) - 1,
                          platform::twipsToPixels(6840) - platform::twipsToPixels(-60), 2);
-    setColours(m_Line1, Qt::black, Qt::black);
+    setColours(m_line1, Qt::black, Qt::black);
 
     m_cmdOK = new QPushButton(QStringLiteral("OK"), this);
     m_cmdOK->setObjectName(QStringLiteral("cmdOK"));

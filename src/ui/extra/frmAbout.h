@@ -22,14 +22,14 @@ private:
     void lblHomePage_Click();
     void lblCoBrand_Click();
 
-    QLabel* m_Picture1;
-    QLabel* m_Label2;
-    QLabel* m_Label1;
-    LinkLabel* m_lblHomePage;
-    QLabel* m_Label3;
-    LinkLabel* m_lblCoBrand;
-    QFrame* m_Line1;
-    QPushButton* m_cmdOK;
+    QLabel* m_picture1 = nullptr;
+    QLabel* m_label2 = nullptr;
+    QLabel* m_label1 = nullptr;
+    LinkLabel* m_lblHomePage = nullptr;
+    QLabel* m_label3 = nullptr;
+    LinkLabel* m_lblCoBrand = nullptr;
+    QFrame* m_line1 = nullptr;
+    QPushButton* m_cmdOK = nullptr;
 };
 
 } // namespace extra

@@ -91,32 +91,32 @@ frmNagScreen2::frmNagScreen2(QWidget* parent)
     setFont(platform::dialogFont());
     setColours(this, palette().color(QPalette::WindowText), Qt::white);
 
-    m_Picture1 = new QLabel(this);
-    m_Picture1->setObjectName(QStringLiteral("Picture1"));
-    placeTwips(m_Picture1, 360, 120, 540, 540);
-    m_Picture1->setPixmap(platform::programIcon().pixmap(m_Picture1->size()));
+    m_picture1 = new QLabel(this);
+    m_picture1->setObjectName(QStringLiteral("Picture1"));
+    placeTwips(m_picture1, 360, 120, 540, 540);
+    m_picture1->setPixmap(platform::programIcon().pixmap(m_picture1->size()));
 
-    m_Label1 = new QLabel(QStringLiteral("Zorvik Astrology Dictionary v1.80"), this);
-    m_Label1->setObjectName(QStringLiteral("Label1"));
-    m_Label1->setFont(platform::dialogFont(18));
-    placeTwips(m_Label1, 1080, 240, 4740, 435);
-    widenToText(m_Label1);
+    m_label1 = new QLabel(QStringLiteral("Zorvik Astrology Dictionary v1.80"), this);
+    m_label1->setObjectName(QStringLiteral("Label1"));
+    m_label1->setFont(platform::dialogFont(18));
+    placeTwips(m_label1, 1080, 240, 4740, 435);
+    widenToText(m_label1);
 
-    m_Label2 = new QLabel(this);
-    m_Label2->setObjectName(QStringLiteral("Label2"));
-    m_Label2->setTextFormat(Qt::PlainText);
-    m_Label2->setWordWrap(true);
-    m_Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_Label2->setFont(withStyle(platform::verdanaFont(9.75), true));
-    placeTwips(m_Label2, 120, 840, 6975, 1095);
+    m_label2 = new QLabel(this);
+    m_label2->setObjectName(QStringLiteral("Label2"));
+    m_label2->setTextFormat(Qt::PlainText);
+    m_label2->setWordWrap(true);
+    m_label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_label2->setFont(withStyle(platform::verdanaFont(9.75), true));
+    placeTwips(m_label2, 120, 840, 6975, 1095);
 
     const QString host = QUrl(common::configured(&config::Configuration::HomeSiteAddress)).host();
-    m_Check1 = new QCheckBox(QStringLiteral("Click Here To Visit ") + host + QStringLiteral(" Now"), this);
-    m_Check1->setObjectName(QStringLiteral("Check1"));
-    m_Check1->setFont(platform::verdanaFont(14.25));
-    setColours(m_Check1, QColor(0, 0, 192));
-    m_Check1->setCursor(Qt::PointingHandCursor);
-    placeTwips(m_Check1, 30, 2040, 7185, 555);
+    m_check1 = new QCheckBox(QStringLiteral("Click Here To Visit ") + host + QStringLiteral(" Now"), this);
+    m_check1->setObjectName(QStringLiteral("Check1"));
+    m_check1->setFont(platform::verdanaFont(14.25));
+    setColours(m_check1, QColor(0, 0, 192));
+    m_check1->setCursor(Qt::PointingHandCursor);
+    placeTwips(m_check1, 30, 2040, 7185, 555);
 
     m_cmdClose = new QPushButton(QStringLiteral("E&xit"), this);
     m_cmdClose->setObjectName(QStringLiteral("cmdClose"));
@@ -132,7 +132,7 @@ frmNagScreen2::frmNagScreen2(QWidget* parent)
     setTabOrder(m_txtEmail, m_txtFriendEmail);
     setTabOrder(m_txtFriendEmail, m_txtFriendName);
     setTabOrder(m_txtFriendName, m_txtMessage);
-    setTabOrder(m_txtMessage, m_Check1);
+    setTabOrder(m_txtMessage, m_check1);
     m_cmdClose->setFocus();
 
     for (QWidget* field : {static_cast<QWidget*>(m_txtName), static_cast<QWidget*>(m_txtEmail),
@@ -140,7 +140,7 @@ frmNagScreen2::frmNagScreen2(QWidget* parent)
                            static_cast<QWidget*>(m_txtMessage)})
         field->installEventFilter(this);
 
-    connect(m_Check1, &QCheckBox::toggled, this, &frmNagScreen2::Check1_Click);
+    connect(m_check1, &QCheckBox::toggled, this, &frmNagScreen2::Check1_Click);
     connect(m_lblGoToHome, &LinkLabel::clicked, this, &frmNagScreen2::lblGoToHome_Click);
     connect(m_cmdClose, &QPushButton::clicked, this, &frmNagScreen2::cmdClose_Click);
     connect(m_cmdSubmit, &QPushButton::clicked, this, &frmNagScreen2::cmdSubmit_Click);
@@ -151,22 +151,22 @@ frmNagScreen2::frmNagScreen2(QWidget* parent)
 
 void frmNagScreen2::buildReferAFriendFrame()
 {
-    m_Frame2 = blueFrame(this, "Frame2", QStringLiteral("Refer A Friend"));
-    placeTwips(m_Frame2, 120, 3240, 7065, 1455);
+    m_frame2 = blueFrame(this, "Frame2", QStringLiteral("Refer A Friend"));
+    placeTwips(m_frame2, 120, 3240, 7065, 1455);
 
-    m_txtName = textBox(m_Frame2, "txtName", kNamePlaceholder, 85, 360);
-    m_txtEmail = textBox(m_Frame2, "txtEmail", kEmailPlaceholder, 3600, 360);
-    m_txtFriendName = textBox(m_Frame2, "txtFriendName", kFriendNamePlaceholder, 85, 720);
-    m_txtFriendEmail = textBox(m_Frame2, "txtFriendEmail", kFriendEmailPlaceholder, 3600, 720);
+    m_txtName = textBox(m_frame2, "txtName", kNamePlaceholder, 85, 360);
+    m_txtEmail = textBox(m_frame2, "txtEmail", kEmailPlaceholder, 3600, 360);
+    m_txtFriendName = textBox(m_frame2, "txtFriendName", kFriendNamePlaceholder, 85, 720);
+    m_txtFriendEmail = textBox(m_frame2, "txtFriendEmail", kFriendEmailPlaceholder, 3600, 720);
 
-    m_cmdSubmit = new QPushButton(QStringLiteral("Refer A Friend &Now"), m_Frame2);
+    m_cmdSubmit = new QPushButton(QStringLiteral("Refer A Friend &Now"), m_frame2);
     m_cmdSubmit->setObjectName(QStringLiteral("cmdSubmit"));
     m_cmdSubmit->setFont(withStyle(platform::verdanaFont(8.25), true));
     m_cmdSubmit->setPalette(QApplication::palette(m_cmdSubmit));
     placeTwips(m_cmdSubmit, 1920, 1080, 3375, 285);
 
     // Beyond the frame's visible part: the user does not see it, and it is still submitted.
-    m_txtMessage = new QPlainTextEdit(m_Frame2);
+    m_txtMessage = new QPlainTextEdit(m_frame2);
     m_txtMessage->setObjectName(QStringLiteral("txtMessage"));
     m_txtMessage->setFont(withStyle(platform::dialogFont(), false));
     m_txtMessage->setPalette(QApplication::palette(m_txtMessage));
@@ -178,19 +178,19 @@ void frmNagScreen2::buildReferAFriendFrame()
 
 void frmNagScreen2::buildDownloadFrame()
 {
-    m_Frame6 = blueFrame(this, "Frame6", QStringLiteral("Download Velquor Softwares"));
-    placeTwips(m_Frame6, 7320, 120, 3735, 4575);
+    m_frame6 = blueFrame(this, "Frame6", QStringLiteral("Download Velquor Softwares"));
+    placeTwips(m_frame6, 7320, 120, 3735, 4575);
 
-    m_Label3 = new QLabel(label3Text(), m_Frame6);
-    m_Label3->setObjectName(QStringLiteral("Label3"));
-    m_Label3->setTextFormat(Qt::PlainText);
-    m_Label3->setWordWrap(true);
-    m_Label3->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_Label3->setFont(withStyle(platform::verdanaFont(9), false));
-    setColours(m_Label3, Qt::white);
-    placeTwips(m_Label3, 120, 360, 3495, 3855);
+    m_label3 = new QLabel(label3Text(), m_frame6);
+    m_label3->setObjectName(QStringLiteral("Label3"));
+    m_label3->setTextFormat(Qt::PlainText);
+    m_label3->setWordWrap(true);
+    m_label3->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_label3->setFont(withStyle(platform::verdanaFont(9), false));
+    setColours(m_label3, Qt::white);
+    placeTwips(m_label3, 120, 360, 3495, 3855);
 
-    m_lblGoToHome = new LinkLabel(QStringLiteral("Click Here To Visit Velquor Softwares"), m_Frame6);
+    m_lblGoToHome = new LinkLabel(QStringLiteral("Click Here To Visit Velquor Softwares"), m_frame6);
     m_lblGoToHome->setObjectName(QStringLiteral("lblGoToHome"));
     m_lblGoToHome->setFont(withStyle(platform::verdanaFont(9), true, true));
     setColours(m_lblGoToHome, QColor(255, 255, 0));
@@ -234,7 +234,7 @@ QString frmNagScreen2::supportMessage(int number)
 
 void frmNagScreen2::Form_Load()
 {
-    m_Label2->setText(supportMessage(supportMessageNumber(platform::services().clock->seed())));
+    m_label2->setText(supportMessage(supportMessageNumber(platform::services().clock->seed())));
     // Above every other window, those of other programs included.
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
 }
@@ -253,8 +253,8 @@ void frmNagScreen2::Form_Unload()
 void frmNagScreen2::Check1_Click()
 {
     // Unticking below raises this handler again, with the box unticked: nothing more happens.
-    if (m_Check1->isChecked()) {
-        m_Check1->setChecked(false);
+    if (m_check1->isChecked()) {
+        m_check1->setChecked(false);
         links::OpenHomePage();
     }
 }

@@ -59,21 +59,21 @@ private:
     QString messageText() const;
     void setMessageText(const QString& text);
 
-    QLabel* m_Picture1;
-    QLabel* m_Label1;
-    QLabel* m_Label2;
-    QCheckBox* m_Check1;
-    QPushButton* m_cmdClose;
-    QGroupBox* m_Frame2;
-    QLineEdit* m_txtName;
-    QLineEdit* m_txtEmail;
-    QLineEdit* m_txtFriendName;
-    QLineEdit* m_txtFriendEmail;
-    QPushButton* m_cmdSubmit;
-    QPlainTextEdit* m_txtMessage;
-    QGroupBox* m_Frame6;
-    QLabel* m_Label3;
-    LinkLabel* m_lblGoToHome;
+    QLabel* m_picture1 = nullptr;
+    QLabel* m_label1 = nullptr;
+    QLabel* m_label2 = nullptr;
+    QCheckBox* m_check1 = nullptr;
+    QPushButton* m_cmdClose = nullptr;
+    QGroupBox* m_frame2 = nullptr;
+    QLineEdit* m_txtName = nullptr;
+    QLineEdit* m_txtEmail = nullptr;
+    QLineEdit* m_txtFriendName = nullptr;
+    QLineEdit* m_txtFriendEmail = nullptr;
+    QPushButton* m_cmdSubmit = nullptr;
+    QPlainTextEdit* m_txtMessage = nullptr;
+    QGroupBox* m_frame6 = nullptr;
+    QLabel* m_label3 = nullptr;
+    LinkLabel* m_lblGoToHome = nullptr;
 };
 
 } // namespace extra

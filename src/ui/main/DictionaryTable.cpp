@@ -5,10 +5,15 @@ namespace mainwindow {
 DictionaryTable DictionaryTable::open()
 {
     DictionaryTable table;
-    table.m_connection = dictionary::OpenConnection(dictionary::DictionaryPath());
-    if (table.m_connection)
-        table.m_recordset =
-            dictionary::OpenRecordset(*table.m_connection, QStringLiteral("Select * from astro"));
+    jet::Result<std::unique_ptr<dictionary::Connection>> connection =
+        dictionary::OpenConnection(dictionary::DictionaryPath());
+    if (!connection)
+        return table;
+    table.m_connection = std::move(connection).value();
+    jet::Result<std::unique_ptr<dictionary::Recordset>> rows =
+        dictionary::OpenRecordset(*table.m_connection, QStringLiteral("Select * from astro"));
+    if (rows)
+        table.m_recordset = std::move(rows).value();
     return table;
 }
 

@@ -70,8 +70,8 @@ public:
     }
 
 private:
-    QWidget* m_window;
-    QPushButton* m_display;
+    QWidget* m_window = nullptr;
+    QPushButton* m_display = nullptr;
 };
 
 } // namespace

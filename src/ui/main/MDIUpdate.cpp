@@ -30,8 +30,13 @@ void MDI::mnuUpdate_Click()
         return;
 
     // An installed dictionary that cannot be written is copied into the user's data folder first.
-    const dictionary::MergeOutcome outcome = dictionary::MergeIntoUserDictionary(fileName);
-    switch (outcome.kind) {
+    const jet::Result<dictionary::MergeOutcome> merged = dictionary::MergeIntoUserDictionary(fileName);
+    // The dictionary could not be opened, read or saved: nothing was kept, so no success is shown.
+    if (!merged) {
+        updateFailed(QString::fromStdString(merged.error().message));
+        return;
+    }
+    switch (merged->kind) {
     case dictionary::MergeOutcome::Kind::NothingToUpdate:
         message(dictionary::kNothingToUpdateMessage);
         m_txtKey->setFocus();
@@ -42,11 +47,6 @@ void MDI::mnuUpdate_Click()
         return;
     case dictionary::MergeOutcome::Kind::Merged:
         break;
-    }
-    // The dictionary could not be opened, read or saved: nothing was kept, so no success is shown.
-    if (!outcome.error.isEmpty()) {
-        updateFailed(outcome.error);
-        return;
     }
 
     QPointer<frmPB> progress = new frmPB(this);

@@ -8,6 +8,7 @@
 #include "ui/browser/WebEngineSetup.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -150,6 +151,26 @@ void frmMainTest::openPane(bool online)
     m_pane->Form_Load();
     m_pane->show();
 }
+
+namespace {
+
+// A page that reports itself loaded may not take input until its first frame is on screen, which
+// on a busy machine comes later: click again until the click has had its effect.
+template <typename Done> bool clickUntil(QWidget* input, QPoint at, Done done)
+{
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        QTest::mouseClick(input, Qt::LeftButton, {}, at);
+        QDeadlineTimer deadline(1500);
+        while (!deadline.hasExpired()) {
+            if (done())
+                return true;
+            QTest::qWait(20);
+        }
+    }
+    return done();
+}
+
+} // namespace
 
 void frmMainTest::waitLoaded(const QString& target)
 {
@@ -406,8 +427,7 @@ void frmMainTest::scriptLinkIsNotFollowed()
     QWidget* input = m_pane->WB()->focusProxy();
     QVERIFY(input);
 
-    QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(20, 20));
-    QTRY_VERIFY(m_log.titles.contains("clicked"));
+    QVERIFY(clickUntil(input, QPoint(20, 20), [this] { return m_log.titles.contains("clicked"); }));
     // The link's address would run before the next page commits.
     QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(20, 60));
     waitLoaded("/after");
@@ -426,8 +446,9 @@ void frmMainTest::newWindowLinkOpensInThePane()
     QWidget* input = m_pane->WB()->focusProxy();
     QVERIFY(input);
 
-    QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(20, 20));
-    waitLoaded("/elsewhere");
+    QVERIFY(clickUntil(input, QPoint(20, 20), [this] {
+        return m_log.has(m_server.url("/elsewhere"), Status::LoadSucceededStatus);
+    }));
     QCOMPARE(m_pane->WB()->url().path(), QStringLiteral("/elsewhere"));
 }
 

@@ -1,5 +1,6 @@
 #include "DictionaryFile.h"
 #include "MainWindowFixture.h"
+#include "jet/Database.h"
 #include "links/WebSearch.h"
 #include "ui/browser/PaneState.h"
 #include "ui/main/KeywordListModel.h"
@@ -77,6 +78,7 @@ private slots:
     void displayRecreatesAClosedPane();
     void missingDictionary();
     void searchButtonKeepsTheListOverAnEmptiedTable();
+    void aKeyThatCannotBeReadEndsTheListWhereANullKeyDoesNot();
 
 private:
     MDI* start(const QList<Entry>& rows = kRows);
@@ -605,6 +607,40 @@ void LookupTest::searchButtonKeepsTheListOverAnEmptiedTable()
     QTest::keyClick(m_fixture->txtKey(), Qt::Key_Return);
     QVERIFY(m_fixture->listed().isEmpty());
     QCOMPARE(m_fixture->services.messageBox->texts(), QStringList{kNotFound});
+}
+
+void LookupTest::aKeyThatCannotBeReadEndsTheListWhereANullKeyDoesNot()
+{
+    // Keys in a memo column: the third row's is long enough to live on a page of its own, which
+    // then stops being a data page. A null key is passed over; the unreadable one ends the walk,
+    // as damage does, and the rows after it are not listed as if it were a null.
+    const std::string path = QFile::encodeName(m_fixture->dictionaryPath()).toStdString();
+    const jet::TableSpec astro{"astro",
+                               {{"Key", jet::ColumnType::Memo},
+                                {"Link", jet::ColumnType::Text, 255},
+                                {"Names", jet::ColumnType::Text, 255}},
+                               {{std::nullopt, "u:null", "astro"},
+                                {"Aries", "u:aries", "astro"},
+                                {std::string(3000, 'K'), "u:long", "astro"},
+                                {"Taurus", "u:taurus", "astro"}}};
+    QVERIFY(jet::createDatabase(path, jet::Version::Jet4, testing::kDictionaryPassword.toStdString(), {astro})
+                .ok());
+    QFile file(m_fixture->dictionaryPath());
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    for (qsizetype page = 4096; page + 4096 <= bytes.size(); page += 4096)
+        if (bytes[page] == 0x01 && bytes.mid(page + 4, 4) == "LVAL")
+            bytes[page] = 0x00;
+    file.seek(0);
+    file.write(bytes);
+    file.close();
+
+    QVERIFY(m_fixture->start());
+    QCOMPARE(m_fixture->listed(), QStringList{QStringLiteral("Aries")});
+    m_fixture->button("optWildCard")->click();
+    m_fixture->txtKey()->setText(QStringLiteral("r"));
+    m_fixture->button("cmdSearch")->click();
+    QCOMPARE(m_fixture->listed(), QStringList{QStringLiteral("Aries")});
 }
 
 ZORVIK_MAINWINDOW_TEST_MAIN(LookupTest)
