@@ -58,6 +58,7 @@ bool readIndexes(const Format& f, const std::uint8_t* s, std::size_t size, std::
             return false;
         }
         index.physical = physical;
+        index.relatedSide = d[8];
         index.relatedIndex = get32(d + 9);
         index.relatedTable = get32(d + 13);
         std::uint8_t kind = d[19];

@@ -48,6 +48,8 @@ struct LogicalIndex {
     IndexKind kind = IndexKind::Normal;
     std::uint32_t relatedIndex = 0xFFFFFFFF; // foreign keys: the other side's logical index
     std::uint32_t relatedTable = 0;          // and its table definition page
+    std::uint8_t relatedSide = 0;            // 1: this table is the one referred to; 2: it refers
+    bool refersToAnother() const { return kind == IndexKind::ForeignKey && relatedSide == 2; }
 };
 
 struct TableIndexes {

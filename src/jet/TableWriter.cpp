@@ -60,6 +60,12 @@ Result<std::unique_ptr<TableWriter>> TableWriter::open(const FileContext& ctx, T
 {
     if (auto checked = check(ctx, def, name); !checked)
         return checked.error();
+    // A row of a table that refers to another must name a row there; appends do not look.
+    for (const LogicalIndex& l : def.indexes.logical)
+        if (l.refersToAnother())
+            return ctx.error(
+                "table " + name + ": its foreign key " + l.name +
+                " refers to another table, whose rows an append cannot check; nothing was written");
     std::vector<IndexTree> indexes;
     for (unsigned i = 0; i < def.indexes.physical.size(); ++i) {
         auto tree = IndexTree::open(ctx, def, i, name);

@@ -173,3 +173,76 @@ INSTANTIATE_TEST_SUITE_P(Versions, IndexAppend, ::testing::Values(Version::Jet3,
                          [](const auto& info) { return versionName(info.param); });
 
 } // namespace
+
+namespace {
+
+// Trees Access built (half-full pages, several levels, primary and foreign keys, ignore-nulls and
+// multi-column indexes) hold before and after rows are appended to them.
+TEST(IndexAppendAccessFiles, AccessMadeIndexesHoldAndTakeAppendedRows)
+{
+    struct Case {
+        const char* file;
+        const char* table;
+        std::vector<Row> rows;
+        const char* refusal; // nullptr when the rows are taken
+    };
+    std::vector<Row> agents;
+    for (int i = 0; i < 600; ++i)
+        agents.push_back({std::to_string(1000 + (i * 37) % 600), "agent", "new"});
+    const Case cases[] = {
+        {"compIndexTestV1997.mdb", "Table1", agents, nullptr},
+        {"indexTestV1997.mdb", "Table3", {{"20", "bar20"}, {"30", "bar30"}}, nullptr},
+        {"indexTestV2000.mdb", "Table2", {{"5", "foo5"}, {"4", "foo4"}}, nullptr},
+        {"testIndexPropertiesV2003.mdb",
+         "TableIgnoreNulls2",
+         {{"row20", std::nullopt, std::nullopt}, {"row21", "stuff", "7"}, {"row22", std::nullopt, "3"}},
+         nullptr},
+        {"testIndexPropertiesV2003.mdb", "TableIgnoreNulls1", {{"row9", "more"}, {"ROW0", "again"}}, "row 2"},
+        {"indexTestV2000.mdb", "Table1", {{"9", "0", "10", "baz9", "0"}}, "foreign key"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.table);
+        TempDir dir;
+        std::string path = accessFile(dir, c.file);
+        auto holds = [&] {
+            auto db = Database::open(path, "");
+            ASSERT_TRUE(db.ok());
+            for (const std::string& name : (*db)->tableNames()) {
+                auto check = (*db)->table(name).value()->checkIndexes();
+                EXPECT_EQ(check.problems, std::vector<std::string>{}) << name;
+                EXPECT_EQ(check.notes, std::vector<std::string>{}) << name;
+            }
+        };
+        holds();
+        long before = mdbCount(path, c.table);
+        auto original = readBytes(path);
+        std::string error;
+        {
+            auto db = Database::open(path, "", OpenMode::ReadWrite);
+            ASSERT_TRUE(db.ok());
+            Table* table = (*db)->table(c.table).value();
+            for (const Row& r : c.rows) {
+                auto done = table->append(r);
+                if (!done) {
+                    error = done.error().message;
+                    break;
+                }
+            }
+            if (error.empty()) {
+                auto committed = (*db)->commit();
+                if (!committed)
+                    error = committed.error().message;
+            }
+        }
+        if (c.refusal) {
+            EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
+            EXPECT_EQ(readBytes(path), original);
+            continue;
+        }
+        EXPECT_EQ(error, "");
+        holds();
+        EXPECT_EQ(mdbCount(path, c.table), before + long(c.rows.size())) << "mdbtools reads every row";
+    }
+}
+
+} // namespace
