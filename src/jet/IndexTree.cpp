@@ -14,15 +14,6 @@ namespace {
 
 const int kMaxDepth = 32;
 
-IndexEntry pageEntry(const TreeEntry& e)
-{
-    IndexEntry out;
-    out.key = e.key;
-    out.dataPage = e.dataPage;
-    out.row = e.row;
-    return out;
-}
-
 std::string characterName(char32_t c)
 {
     static const char* digits = "0123456789ABCDEF";
@@ -39,36 +30,62 @@ std::string characterName(char32_t c)
     return "\"" + text::utf16ToUtf8(units) + "\" (U+" + hex + ")";
 }
 
-// Whole-entry bytes of a group of entries as one page would hold them.
+// The bytes of one entry as a page stores it: key, row pointer, child page (nodes).
+struct EntryBytes {
+    const IndexEntry* e;
+    bool leaf;
+    std::size_t size() const { return e->key.size() + (leaf ? 4 : 8); }
+    std::uint8_t at(std::size_t i) const
+    {
+        if (i < e->key.size())
+            return std::uint8_t(e->key[i]);
+        i -= e->key.size();
+        std::uint32_t tail[2] = {(e->dataPage << 8) | e->row, e->child};
+        return std::uint8_t(tail[i / 4] >> (8 * (3 - i % 4)));
+    }
+};
+
+std::size_t sharedBytes(const EntryBytes& a, const EntryBytes& b)
+{
+    std::size_t n = sharedPrefix(a.e->key, b.e->key);
+    if (n < a.e->key.size() || n < b.e->key.size())
+        return n;
+    std::size_t end = std::min(a.size(), b.size());
+    while (n < end && a.at(n) == b.at(n))
+        ++n;
+    return n;
+}
+
+// Sizes a page's entries as they are added, the prefix they share counted once.
 class Packer {
 public:
     Packer(std::size_t capacity, bool leaf) : m_capacity(capacity), m_leaf(leaf) {}
     // Whether the page still holds its entries with e added.
     bool fits(const IndexEntry& e) const
     {
-        std::string whole = wholeEntry(e, m_leaf);
+        EntryBytes b{&e, m_leaf};
         if (m_count == 0)
-            return whole.size() <= m_capacity;
-        std::size_t prefix = std::min<std::size_t>(std::min(m_prefix, sharedPrefix(m_first, whole)), 255);
-        return m_sum + whole.size() - prefix * m_count <= m_capacity;
+            return b.size() <= m_capacity;
+        std::size_t prefix =
+            std::min<std::size_t>(std::min(m_prefix, sharedBytes(EntryBytes{&m_first, m_leaf}, b)), 255);
+        return m_sum + b.size() - prefix * m_count <= m_capacity;
     }
     void add(const IndexEntry& e)
     {
-        std::string whole = wholeEntry(e, m_leaf);
+        EntryBytes b{&e, m_leaf};
         if (m_count == 0) {
-            m_first = whole;
-            m_prefix = whole.size();
+            m_first = e;
+            m_prefix = b.size();
         } else {
-            m_prefix = std::min(m_prefix, sharedPrefix(m_first, whole));
+            m_prefix = std::min(m_prefix, sharedBytes(EntryBytes{&m_first, m_leaf}, b));
         }
-        m_sum += whole.size();
+        m_sum += b.size();
         ++m_count;
     }
     void reset()
     {
         m_count = 0;
         m_sum = 0;
-        m_first.clear();
     }
     std::size_t count() const { return m_count; }
 
@@ -78,8 +95,40 @@ private:
     std::size_t m_count = 0;
     std::size_t m_sum = 0;
     std::size_t m_prefix = 0;
-    std::string m_first;
+    IndexEntry m_first;
 };
+
+// The last entry of an index page, read from its entry bitmap without taking the page apart.
+bool lastEntry(const Format& f, const std::uint8_t* page, IndexEntry& out)
+{
+    std::size_t bits = f.indexEntryMaskSize * 8;
+    std::size_t end = 0, start = 0;
+    int found = 0;
+    for (std::size_t bit = bits; bit-- > 0 && found < 2;) {
+        if (!(page[f.indexEntryMask + bit / 8] & (1u << (bit % 8))))
+            continue;
+        (found == 0 ? end : start) = bit;
+        ++found;
+    }
+    if (found == 0 || f.firstIndexEntry + end > f.pageSize)
+        return false;
+    const char* base = reinterpret_cast<const char*>(page + f.firstIndexEntry);
+    std::string whole;
+    if (found == 2) {
+        std::size_t prefix =
+            f.indexPrefixSize == 1 ? page[f.indexPrefixLength] : get16(page + f.indexPrefixLength);
+        whole.assign(base, std::min(prefix, end));
+    }
+    whole.append(base + start, end - start);
+    std::size_t tail = page[0] == kPageIndexLeaf ? 4 : 8;
+    if (whole.size() < tail)
+        return false;
+    const auto* p = reinterpret_cast<const std::uint8_t*>(whole.data()) + whole.size() - tail;
+    out.key = whole.substr(0, whole.size() - tail);
+    out.dataPage = (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
+    out.row = p[3];
+    return true;
+}
 
 struct Scanner {
     const FileContext& ctx;
@@ -213,6 +262,11 @@ Result<IndexTree> IndexTree::open(const FileContext& ctx, const TableDef& def, u
     if (!encoder)
         return tree.error(encoder.error().message + "; nothing was written");
     tree.m_encoder = std::move(*encoder);
+    // The key of a row whose every column is null: unique indexes take any number of those.
+    for (const KeyEncoder::Part& p : tree.m_encoder.parts()) {
+        tree.m_canBeNull = tree.m_canBeNull && p.type != ColumnType::Boolean;
+        tree.m_nullKey += char(p.ascending ? 0x00 : 0xFF);
+    }
     return tree;
 }
 
@@ -260,67 +314,159 @@ Result<void> IndexTree::finish(TableDef& def)
         return {};
     const FileContext& ctx = *m_ctx;
     const Format& f = ctx.format;
-    TreeScan scan = scanTree(ctx, m_index.rootPage);
-    if (!scan.problem.empty())
-        return error("the index tree " + scan.problem + "; nothing was written");
-
     std::sort(m_pending.begin(), m_pending.end(), entryLess);
-    std::vector<TreeEntry> all;
-    all.reserve(scan.entries.size() + m_pending.size());
-    std::merge(std::make_move_iterator(scan.entries.begin()), std::make_move_iterator(scan.entries.end()),
-               std::make_move_iterator(m_pending.begin()), std::make_move_iterator(m_pending.end()),
-               std::back_inserter(all), entryLess);
+    std::vector<TreeEntry> pending = std::move(m_pending);
     m_pending.clear();
+    auto bad = [&](const std::string& what) {
+        return error("the index tree " + what + "; nothing was written");
+    };
 
-    // The key of a row whose every column is null: unique indexes take any number of those.
-    std::string nullKey;
-    bool canBeNull = true;
-    for (const KeyEncoder::Part& p : m_encoder.parts()) {
-        canBeNull = canBeNull && p.type != ColumnType::Boolean;
-        nullKey += char(p.ascending ? 0x00 : 0xFF);
-    }
-    std::uint32_t distinct = 0;
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        bool repeat = i > 0 && all[i].key == all[i - 1].key;
-        if (!repeat)
-            ++distinct;
-        if (repeat && m_index.unique() && (all[i].appended || all[i - 1].appended) &&
-            !(canBeNull && all[i].key == nullKey)) {
-            std::uint64_t row = all[i].appended ? all[i].appended : all[i - 1].appended;
-            if (all[i].appended && all[i - 1].appended)
-                row = std::max(all[i].appended, all[i - 1].appended);
-            return error("row " + std::to_string(row) + " repeats a key the unique index already holds");
+    // The leaves in key order, found through the node pages, with each leaf's last entry.
+    struct Leaf {
+        std::uint32_t page = 0;
+        std::uint32_t prev = 0, next = 0; // as stored
+        bool empty = true;
+        IndexEntry last;
+    };
+    std::vector<Leaf> leaves;
+    std::vector<std::uint32_t> nodes; // node pages but the root, for the levels built anew
+    {
+        std::unordered_set<std::uint32_t> seen;
+        std::vector<std::uint8_t> scratch;
+        std::vector<std::pair<std::uint32_t, int>> stack{{m_index.rootPage, 0}};
+        while (!stack.empty()) {
+            auto [n, depth] = stack.back();
+            stack.pop_back();
+            if (depth > kMaxDepth || !seen.insert(n).second)
+                return bad("reaches page " + std::to_string(n) + " twice or too deep");
+            const std::uint8_t* raw = ctx.file.page(n, scratch);
+            if (!raw || (raw[0] != kPageIndexLeaf && raw[0] != kPageIndexNode))
+                return bad("refers to page " + std::to_string(n) + ", which is no index page");
+            if (raw[0] == kPageIndexLeaf) {
+                Leaf leaf;
+                leaf.page = n;
+                leaf.prev = get32(raw + f.indexPrevPage);
+                leaf.next = get32(raw + f.indexNextPage);
+                leaf.empty = !lastEntry(f, raw, leaf.last);
+                leaves.push_back(std::move(leaf));
+                continue;
+            }
+            if (n != m_index.rootPage)
+                nodes.push_back(n);
+            IndexPage node;
+            std::string why;
+            if (!node.read(f, raw, why))
+                return bad("page " + std::to_string(n) + " " + why);
+            if (node.tail)
+                stack.push_back({node.tail, depth + 1});
+            for (auto it = node.entries.rbegin(); it != node.entries.rend(); ++it)
+                stack.push_back({it->child, depth + 1});
         }
     }
+    for (const Leaf& leaf : leaves)
+        if (leaf.empty && leaves.size() > 1)
+            return bad("has an empty leaf page " + std::to_string(leaf.page) + " among others");
 
+    // Each new entry goes to the first leaf whose last entry is not below it, or to the last leaf.
+    // Only those leaves are taken apart and written again, split as they fill up.
+    const std::size_t capacity = IndexPage::capacity(f);
     auto used =
         UsageMap::read(ctx, m_index.usedPages, "usage map of index " + m_name + " of table " + m_table);
     if (!used)
         return used.error();
-    std::vector<std::uint32_t> pool(scan.pages.begin() + 1, scan.pages.end());
-    std::sort(pool.begin(), pool.end());
-    std::size_t poolNext = 0;
-    auto takePage = [&]() -> Result<std::uint32_t> {
-        if (poolNext < pool.size())
-            return pool[poolNext++];
+    auto newPage = [&]() -> Result<std::uint32_t> {
         std::uint32_t n = ctx.file.allocate();
         if (auto marked = used->set(ctx, n, true); !marked)
             return marked.error();
         return n;
     };
-    const std::size_t capacity = IndexPage::capacity(f);
-
-    // Leaves: as many entries to a page as it holds.
-    struct Built {
+    const bool rootIsLeaf = leaves.size() == 1 && leaves[0].page == m_index.rootPage;
+    struct Out {
         std::uint32_t page = 0;
-        IndexEntry last; // the subtree's last entry, as a parent names it
+        IndexEntry last;
+        std::vector<IndexEntry> entries; // for pages written anew
+        bool rewritten = false;
+        std::uint32_t prev = 0, next = 0; // as stored, for pages kept
     };
-    std::vector<std::vector<IndexEntry>> groups;
-    {
+    std::vector<Out> sequence;
+    std::string previousKey;
+    bool havePrevious = false;
+    std::uint32_t distinct = m_index.uniqueCount;
+    std::size_t j = 0;
+    std::vector<std::uint8_t> scratch;
+    for (std::size_t i = 0; i < leaves.size(); ++i) {
+        const Leaf& leaf = leaves[i];
+        const bool lastLeaf = i + 1 == leaves.size();
+        std::size_t from = j;
+        while (j < pending.size() &&
+               (lastLeaf || leaf.empty ||
+                !entryLess(TreeEntry{leaf.last.key, leaf.last.dataPage, leaf.last.row, 0}, pending[j])))
+            ++j;
+        if (from == j) {
+            Out kept;
+            kept.page = leaf.page;
+            kept.last = leaf.last;
+            kept.prev = leaf.prev;
+            kept.next = leaf.next;
+            sequence.push_back(std::move(kept));
+            previousKey = leaf.last.key;
+            havePrevious = true;
+            continue;
+        }
+        IndexPage stored;
+        std::string why;
+        const std::uint8_t* raw = ctx.file.page(leaf.page, scratch);
+        if (!raw || !stored.read(f, raw, why))
+            return bad("leaf page " + std::to_string(leaf.page) + " " + why);
+        // Stored and new entries in order, and which row appended each new one.
+        std::vector<IndexEntry> merged;
+        std::vector<std::uint64_t> appended;
+        merged.reserve(stored.entries.size() + (j - from));
+        appended.reserve(merged.capacity());
+        auto before = [](const TreeEntry& p, const IndexEntry& e) {
+            int c = p.key.compare(e.key);
+            if (c != 0)
+                return c < 0;
+            return p.dataPage != e.dataPage ? p.dataPage < e.dataPage : p.row < e.row;
+        };
+        std::size_t a = 0, b = from;
+        while (a < stored.entries.size() || b < j) {
+            if (b < j && (a >= stored.entries.size() || before(pending[b], stored.entries[a]))) {
+                IndexEntry e;
+                e.key = std::move(pending[b].key);
+                e.dataPage = pending[b].dataPage;
+                e.row = pending[b].row;
+                merged.push_back(std::move(e));
+                appended.push_back(pending[b].appended);
+                ++b;
+            } else {
+                merged.push_back(std::move(stored.entries[a++]));
+                appended.push_back(0);
+            }
+        }
+        // Keys next to each other: a unique index refuses a new one it holds; the count of distinct
+        // keys grows by each new key no neighbour shares.
+        for (std::size_t k = 0; k < merged.size(); ++k) {
+            if (!appended[k])
+                continue;
+            const IndexEntry& e = merged[k];
+            bool samePrevious = k > 0 ? merged[k - 1].key == e.key : havePrevious && previousKey == e.key;
+            bool sameNext = k + 1 < merged.size() && merged[k + 1].key == e.key;
+            bool nullEntry = m_canBeNull && e.key == m_nullKey;
+            if (m_index.unique() && !nullEntry && (samePrevious || sameNext)) {
+                std::uint64_t row = appended[k];
+                if (sameNext && appended[k + 1])
+                    row = std::max(row, appended[k + 1]);
+                return error("row " + std::to_string(row) + " repeats a key the unique index already holds");
+            }
+            if (!samePrevious && !(sameNext && !appended[k + 1]))
+                ++distinct;
+        }
+        previousKey = merged.back().key;
+        havePrevious = true;
+        std::vector<std::vector<IndexEntry>> groups(1);
         Packer packer(capacity, true);
-        groups.emplace_back();
-        for (const TreeEntry& t : all) {
-            IndexEntry e = pageEntry(t);
+        for (IndexEntry& e : merged) {
             if (packer.count() > 0 && !packer.fits(e)) {
                 groups.emplace_back();
                 packer.reset();
@@ -328,113 +474,131 @@ Result<void> IndexTree::finish(TableDef& def)
             packer.add(e);
             groups.back().push_back(std::move(e));
         }
-    }
-    if (groups.size() == 1) {
-        IndexPage root;
-        root.leaf = true;
-        root.entries = std::move(groups[0]);
-        root.write(f, def.page, ctx.file.writable(m_index.rootPage));
-    } else {
-        std::vector<Built> level;
-        std::vector<std::uint32_t> numbers;
-        for (std::size_t i = 0; i < groups.size(); ++i) {
-            auto n = takePage();
-            if (!n)
-                return n.error();
-            numbers.push_back(*n);
-        }
-        for (std::size_t i = 0; i < groups.size(); ++i) {
-            IndexPage leaf;
-            leaf.leaf = true;
-            leaf.prev = i > 0 ? numbers[i - 1] : 0;
-            leaf.next = i + 1 < groups.size() ? numbers[i + 1] : 0;
-            leaf.entries = std::move(groups[i]);
-            level.push_back({numbers[i], leaf.entries.back()});
-            leaf.write(f, def.page, ctx.file.writable(numbers[i]));
-        }
-        // Nodes, level by level, until one page holds them all: the root.
-        for (int depth = 0; level.size() > 1; ++depth) {
-            if (depth > kMaxDepth)
-                return error("the tree would grow too deep; nothing was written");
-            std::vector<std::vector<Built>> parents(1);
-            Packer packer(capacity, false);
-            for (const Built& child : level) {
-                std::vector<Built>& group = parents.back();
-                if (!group.empty()) {
-                    // The child that was the tail so far becomes an entry.
-                    IndexEntry e = group.back().last;
-                    e.child = group.back().page;
-                    if (packer.count() > 0 && !packer.fits(e)) {
-                        parents.emplace_back();
-                        packer.reset();
-                    } else {
-                        packer.add(e);
-                    }
-                }
-                parents.back().push_back(child);
-            }
-            bool top = parents.size() == 1;
-            std::vector<std::uint32_t> pages;
-            for (std::size_t i = 0; i < parents.size(); ++i) {
-                if (top) {
-                    pages.push_back(m_index.rootPage);
-                    break;
-                }
-                auto n = takePage();
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            Out out;
+            if (g == 0 && !(rootIsLeaf && groups.size() > 1)) {
+                out.page = leaf.page;
+            } else {
+                auto n = newPage();
                 if (!n)
                     return n.error();
-                pages.push_back(*n);
+                out.page = *n;
             }
-            std::vector<Built> next;
-            for (std::size_t i = 0; i < parents.size(); ++i) {
-                IndexPage node;
-                node.leaf = false;
-                const std::vector<Built>& children = parents[i];
-                for (std::size_t k = 0; k + 1 < children.size(); ++k) {
-                    IndexEntry e = children[k].last;
-                    e.child = children[k].page;
-                    node.entries.push_back(std::move(e));
-                }
-                node.tail = children.back().page;
-                // Node pages link only to their siblings under the same parent; the next level decides.
-                next.push_back({pages[i], children.back().last});
-                node.write(f, def.page, ctx.file.writable(pages[i]));
-            }
-            // Siblings: pages of this level that the next level puts under one parent.
-            if (!top) {
-                std::vector<std::size_t> parentOf(next.size(), 0);
-                Packer probe(capacity, false);
-                std::size_t parent = 0, inGroup = 0;
-                for (std::size_t i = 0; i < next.size(); ++i) {
-                    if (inGroup > 0) {
-                        IndexEntry e = next[i - 1].last;
-                        e.child = next[i - 1].page;
-                        if (probe.count() > 0 && !probe.fits(e)) {
-                            ++parent;
-                            probe.reset();
-                            inGroup = 0;
-                        } else {
-                            probe.add(e);
-                        }
-                    }
-                    parentOf[i] = parent;
-                    ++inGroup;
-                }
-                for (std::size_t i = 0; i < next.size(); ++i) {
-                    std::uint8_t* p = ctx.file.writable(next[i].page);
-                    bool linkPrev = i > 0 && parentOf[i - 1] == parentOf[i];
-                    bool linkNext = i + 1 < next.size() && parentOf[i + 1] == parentOf[i];
-                    put32(p + f.indexPrevPage, linkPrev ? next[i - 1].page : 0);
-                    put32(p + f.indexNextPage, linkNext ? next[i + 1].page : 0);
-                }
-            }
-            level = std::move(next);
+            out.last = groups[g].back();
+            out.entries = std::move(groups[g]);
+            out.rewritten = true;
+            sequence.push_back(std::move(out));
         }
     }
-    // Pages the new tree no longer needs go back to the file.
-    for (; poolNext < pool.size(); ++poolNext) {
-        std::memset(ctx.file.writable(pool[poolNext]), 0, f.pageSize);
-        if (auto cleared = used->set(ctx, pool[poolNext], false); !cleared)
+
+    // The leaves written anew, and the links of kept leaves whose neighbours changed.
+    for (std::size_t i = 0; i < sequence.size(); ++i) {
+        Out& o = sequence[i];
+        std::uint32_t prev = i > 0 ? sequence[i - 1].page : 0;
+        std::uint32_t next = i + 1 < sequence.size() ? sequence[i + 1].page : 0;
+        if (o.rewritten) {
+            IndexPage leaf;
+            leaf.leaf = true;
+            leaf.prev = prev;
+            leaf.next = next;
+            leaf.entries = std::move(o.entries);
+            leaf.write(f, def.page, ctx.file.writable(o.page));
+        } else if (o.prev != prev || o.next != next) {
+            std::uint8_t* p = ctx.file.writable(o.page);
+            put32(p + f.indexPrevPage, prev);
+            put32(p + f.indexNextPage, next);
+        }
+    }
+
+    // The node levels, built again over the leaves (they are few: a node names hundreds of pages).
+    std::sort(nodes.begin(), nodes.end());
+    std::size_t nodeNext = 0;
+    auto nodePage = [&]() -> Result<std::uint32_t> {
+        if (nodeNext < nodes.size())
+            return nodes[nodeNext++];
+        return newPage();
+    };
+    struct Built {
+        std::uint32_t page = 0;
+        IndexEntry last;
+    };
+    std::vector<Built> level;
+    for (const Out& o : sequence)
+        level.push_back({o.page, o.last});
+    for (int depth = 0; level.size() > 1; ++depth) {
+        if (depth > kMaxDepth)
+            return error("the tree would grow too deep; nothing was written");
+        std::vector<std::vector<Built>> parents(1);
+        Packer packer(capacity, false);
+        for (const Built& child : level) {
+            std::vector<Built>& group = parents.back();
+            if (!group.empty()) {
+                // The child that was the tail so far becomes an entry.
+                IndexEntry e = group.back().last;
+                e.child = group.back().page;
+                if (packer.count() > 0 && !packer.fits(e)) {
+                    parents.emplace_back();
+                    packer.reset();
+                } else {
+                    packer.add(e);
+                }
+            }
+            parents.back().push_back(child);
+        }
+        const bool top = parents.size() == 1;
+        std::vector<Built> next;
+        for (std::size_t i = 0; i < parents.size(); ++i) {
+            std::uint32_t page = m_index.rootPage;
+            if (!top) {
+                auto n = nodePage();
+                if (!n)
+                    return n.error();
+                page = *n;
+            }
+            next.push_back({page, parents[i].back().last});
+        }
+        for (std::size_t i = 0; i < parents.size(); ++i) {
+            IndexPage node;
+            node.leaf = false;
+            const std::vector<Built>& children = parents[i];
+            for (std::size_t k = 0; k + 1 < children.size(); ++k) {
+                IndexEntry e = children[k].last;
+                e.child = children[k].page;
+                node.entries.push_back(std::move(e));
+            }
+            node.tail = children.back().page;
+            node.write(f, def.page, ctx.file.writable(next[i].page));
+        }
+        // Node pages link to their siblings under the same parent only, as Access keeps them.
+        if (!top) {
+            std::vector<std::size_t> parentOf(next.size(), 0);
+            Packer probe(capacity, false);
+            std::size_t parent = 0;
+            for (std::size_t i = 1; i < next.size(); ++i) {
+                IndexEntry e = next[i - 1].last;
+                e.child = next[i - 1].page;
+                if (probe.count() > 0 && !probe.fits(e)) {
+                    ++parent;
+                    probe.reset();
+                } else {
+                    probe.add(e);
+                }
+                parentOf[i] = parent;
+            }
+            for (std::size_t i = 0; i < next.size(); ++i) {
+                std::uint8_t* p = ctx.file.writable(next[i].page);
+                bool linkPrev = i > 0 && parentOf[i - 1] == parentOf[i];
+                bool linkNext = i + 1 < next.size() && parentOf[i + 1] == parentOf[i];
+                put32(p + f.indexPrevPage, linkPrev ? next[i - 1].page : 0);
+                put32(p + f.indexNextPage, linkNext ? next[i + 1].page : 0);
+            }
+        }
+        level = std::move(next);
+    }
+    // Node pages the new levels no longer need go back to the file.
+    for (; nodeNext < nodes.size(); ++nodeNext) {
+        std::memset(ctx.file.writable(nodes[nodeNext]), 0, f.pageSize);
+        if (auto cleared = used->set(ctx, nodes[nodeNext], false); !cleared)
             return cleared.error();
     }
 
@@ -442,8 +606,7 @@ Result<void> IndexTree::finish(TableDef& def)
     std::size_t at = m_index.uniqueCountOffset;
     if (at + 4 > f.pageSize)
         return error("its key count lies beyond the definition's first page");
-    std::uint8_t* tdef = ctx.file.writable(def.page);
-    put32(tdef + at, distinct);
+    put32(ctx.file.writable(def.page) + at, distinct);
     def.indexes.physical[m_number].uniqueCount = distinct;
     m_index.uniqueCount = distinct;
     return {};

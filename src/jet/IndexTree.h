@@ -69,6 +69,8 @@ private:
     std::vector<std::string> m_columnNames;
     PhysicalIndex m_index;
     KeyEncoder m_encoder;
+    std::string m_nullKey;
+    bool m_canBeNull = true;
     std::vector<TreeEntry> m_pending;
     bool m_admitted = false;
 };
