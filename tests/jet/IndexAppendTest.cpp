@@ -125,6 +125,25 @@ TEST_P(IndexAppend, AUniqueIndexRefusesAKeyItHoldsLeavingTheFileUnchanged)
     EXPECT_EQ(problems(path), std::vector<std::string>{});
 }
 
+// Over many leaves, a repeated key is found wherever it falls: inside a leaf or at either end of one.
+TEST_P(IndexAppend, AUniqueIndexOfManyLeavesFindsEveryRepeatedKey)
+{
+    std::vector<Row> rows;
+    for (int i = 0; i < 3000; ++i)
+        rows.push_back(row("Key " + std::to_string(10000 + i) + std::string(40, 'k'), i));
+    std::string path = create("many.mdb", true, rows);
+    ASSERT_EQ(problems(path), std::vector<std::string>{});
+    auto original = readBytes(path);
+    for (int i = 0; i < 3000; i += 7) {
+        std::string again = "KEY " + std::to_string(10000 + i) + std::string(40, 'K') + "  ";
+        std::string refused = append(path, {row("Fresh " + std::to_string(i), -1), row(again, -2)});
+        ASSERT_NE(refused.find("row 2 repeats a key"), std::string::npos) << i << ": " << refused;
+    }
+    EXPECT_EQ(readBytes(path), original);
+    EXPECT_EQ(append(path, {row("Key 09999", 1), row("Key 20000", 2), row("Key 10500x", 3)}), "");
+    EXPECT_EQ(problems(path), std::vector<std::string>{});
+}
+
 TEST_P(IndexAppend, RequiredAndIgnoreNullsAreKept)
 {
     std::string path = create("flags.mdb");
