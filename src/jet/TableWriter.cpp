@@ -504,10 +504,11 @@ Result<void> TableWriter::append(const std::vector<std::optional<std::string>>& 
         }
         buildRow(m_fields, false, m_row);
     }
-    if (!m_indexes.empty()) {
-        if (m_refusal)
-            return *m_refusal;
-        // Every index takes the row, or none: a refusal leaves the row unwritten and the append refused.
+    // Every index takes the row's keys. A refusal (a null where an index requires a value, a character
+    // outside its sort order) is kept for the commit, which it refuses whole: the row is stored like the
+    // others so the connection reads what it appended, and the file never sees any of it.
+    const bool indexed = !m_indexes.empty() && !m_refusal;
+    if (indexed) {
         m_keyFields.resize(m_fields.size());
         for (std::size_t i = 0; i < m_fields.size(); ++i) {
             const Field& v = m_fields[i];
@@ -525,7 +526,7 @@ Result<void> TableWriter::append(const std::vector<std::optional<std::string>>& 
         for (IndexTree& index : m_indexes) {
             if (auto admitted = index.admit(m_keyFields, number); !admitted) {
                 m_refusal = admitted.error();
-                return admitted.error();
+                break;
             }
         }
     }
@@ -533,8 +534,9 @@ Result<void> TableWriter::append(const std::vector<std::optional<std::string>>& 
     if (!where)
         return where.error();
     ++m_appended;
-    for (IndexTree& index : m_indexes)
-        index.place(*where);
+    if (indexed && !m_refusal)
+        for (IndexTree& index : m_indexes)
+            index.place(*where);
 
     std::uint8_t* tdef = m_ctx.file.writable(m_def.page);
     if (!tdef)

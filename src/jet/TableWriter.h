@@ -22,7 +22,7 @@ public:
 
     Result<void> append(const std::vector<std::optional<std::string>>& row);
     // Brings the table's indexes up to date with the rows appended; called before the writes are
-    // committed. After an index refused a row, it refuses again: the append is all or nothing.
+    // committed. After an index refused a row it refuses, every time: the append is all or nothing.
     Result<void> finish();
 
     // Refuses a table with a column rows cannot be appended to (calculated, complex, unreadable),

@@ -329,6 +329,18 @@ TEST_P(Merge, AnIndexedDictionaryKeepsItsIndexAndRefusesARepeatedKeyWhole)
     ASSERT_FALSE(refused);
     EXPECT_NE(refused.error().message.find("unique"), std::string::npos) << refused.error().message;
     EXPECT_EQ(testsupport::readFile(localPath), before);
+
+    if (GetParam() == jet::Version::Jet4) {
+        // A key the index's sort order has no place for: the whole update fails, whichever row it is.
+        const std::string lion = m_folder.file("lion.dll");
+        ASSERT_EQ(testfiles::makeDictionary(lion, GetParam(), {row("Leo \xF0\x9F\xA6\x81", L("u:lion"))}),
+                  "");
+        const jet::Result<MergeOutcome> unplaced =
+            MergeUpdate(QString::fromStdString(lion), QString::fromStdString(localPath));
+        ASSERT_FALSE(unplaced);
+        EXPECT_NE(unplaced.error().message.find("U+1F981"), std::string::npos) << unplaced.error().message;
+    }
+    EXPECT_EQ(testsupport::readFile(localPath), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, Merge, ::testing::Values(jet::Version::Jet3, jet::Version::Jet4),
