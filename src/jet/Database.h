@@ -144,8 +144,9 @@ public:
     virtual std::uint64_t rowCount() const = 0;
     // The table's logical indexes in definition order.
     virtual std::vector<IndexInfo> indexes() const = 0;
-    // Checks every index against the rows (see IndexCheck); one line per index with a problem, naming
-    // the index and its first problem. Notes say what could not be checked.
+    // Checks every index against the rows: the tree's order and links, the rows it names and their
+    // keys, a unique index's keys. One problem per index that has one, naming the index and its
+    // first problem; notes say what could not be checked.
     struct IndexCheck {
         std::vector<std::string> problems;
         std::vector<std::string> notes;
