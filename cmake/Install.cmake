@@ -1,6 +1,8 @@
 # Installed layout:
-#   <prefix>/lib/zorvik-astrology-dictionary/   the executables, astrology.dll and the INI file,
-#                                               side by side as the program expects them
+#   <prefix>/lib/zorvik-astrology-dictionary/   the executables, astrology.dll, (a link to) the INI
+#                                               file and the start and help pages, side by side as
+#                                               the program expects them
+#   /etc/zorvik-astrology-dictionary/           the INI file (<prefix>/etc/... for a prefix not /usr)
 #   <prefix>/bin/                               launchers: links to the executables
 #   <prefix>/share/applications, share/icons    the desktop entry and the icon
 #   <prefix>/share/metainfo                     the AppStream metadata
@@ -12,8 +14,28 @@ set(ZORVIK_INSTALL_APPDIR ${CMAKE_INSTALL_LIBDIR}/${ZORVIK_PACKAGE_NAME})
 set(ZORVIK_INSTALL_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/${ZORVIK_PACKAGE_NAME})
 
 install(TARGETS ZorvikFreeAstrologyDictionary zorvik-dict RUNTIME DESTINATION ${ZORVIK_INSTALL_APPDIR})
-install(FILES ${ZORVIK_APP_DIR}/astrology.dll ${ZORVIK_APP_DIR}/ZorvikFreeAstrologyDictionary.ini
+install(FILES ${ZORVIK_APP_DIR}/astrology.dll ${ZORVIK_APP_DIR}/start.html ${ZORVIK_APP_DIR}/help.html
         DESTINATION ${ZORVIK_INSTALL_APPDIR})
+# The shipped configuration is the system's: in /etc/zorvik-astrology-dictionary (<prefix>/etc/...
+# under another prefix than /usr), where the package keeps an administrator's changes through
+# upgrades, and linked beside the executables, where the program looks for it.
+install(CODE "
+    set(appdir \"\${CMAKE_INSTALL_PREFIX}/${ZORVIK_INSTALL_APPDIR}\")
+    # A link from /usr into /etc is absolute, as Debian wants links between top-level folders.
+    if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+        set(confdir /etc/${ZORVIK_PACKAGE_NAME})
+        set(target \"\${confdir}/ZorvikFreeAstrologyDictionary.ini\")
+    else()
+        set(confdir \"\${CMAKE_INSTALL_PREFIX}/etc/${ZORVIK_PACKAGE_NAME}\")
+        file(RELATIVE_PATH target \"\${appdir}\" \"\${confdir}/ZorvikFreeAstrologyDictionary.ini\")
+    endif()
+    # file(INSTALL) puts DESTDIR before the destination itself.
+    file(INSTALL \"${ZORVIK_APP_DIR}/ZorvikFreeAstrologyDictionary.ini\" DESTINATION \"\${confdir}\")
+    file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${appdir}\")
+    file(REMOVE \"\$ENV{DESTDIR}\${appdir}/ZorvikFreeAstrologyDictionary.ini\")
+    file(CREATE_LINK \"\${target}\" \"\$ENV{DESTDIR}\${appdir}/ZorvikFreeAstrologyDictionary.ini\" SYMBOLIC)
+    message(STATUS \"Installing: \$ENV{DESTDIR}\${appdir}/ZorvikFreeAstrologyDictionary.ini -> \${target}\")
+")
 install(FILES ${PROJECT_SOURCE_DIR}/data/zorvik-astrology-dictionary.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/src/platform/qt/icons/zorvik-astrology-dictionary.svg

@@ -1,9 +1,12 @@
 #include "app/StartProgram.h"
 
+#include "dictionary/DictionaryLocation.h"
 #include "platform/Platform.h"
 #include "startup/modHelp.h"
 #include "ui/main/MDI.h"
 #include "ui/main/Messages.h"
+
+#include <QtGlobal>
 
 namespace startup {
 
@@ -20,6 +23,11 @@ void StartProgram()
     }
 
     UpdateReminder();
+
+    // A newer installed dictionary brings its new rows into the user's copy before the list is
+    // filled. A failure changes nothing; the copy is read as it is and the next start tries again.
+    if (const jet::Result<dictionary::UpgradeOutcome> upgrade = dictionary::UpgradeUserDictionary(); !upgrade)
+        qWarning("The installed dictionary's new rows were not taken: %s", upgrade.error().message.c_str());
 
     // Showing the pane brings up the main window first: its load step runs, then the pane's.
     // The pane (and its browser) exists before the window is first shown: a browser added to a

@@ -1,5 +1,7 @@
 #include "cli/Command.h"
 
+#include "config/Version.h"
+
 #include <ostream>
 
 namespace cli {
@@ -80,6 +82,17 @@ std::size_t Command::maxArguments() const
     return words(arguments).size();
 }
 
+bool Command::fileOptional() const
+{
+    return arguments.rfind("[FILE", 0) == 0;
+}
+
+bool Command::leavesOutFile(std::size_t count) const
+{
+    // FILE comes first, so it is the one missing when no more than the required words are given.
+    return fileOptional() && count <= minArguments();
+}
+
 std::string Command::synopsis() const
 {
     std::string text = name;
@@ -119,6 +132,9 @@ std::string usage()
         text += command.description + "\n";
     }
     text += "\n"
+            "FILE in brackets may be left out: the configured dictionary (DictionaryPath, or the user's\n"
+            "copy once an update made one) is used. --json prints one JSON document instead of text.\n"
+            "zorvik-dict help COMMAND or COMMAND --help shows a command's help; --version the version.\n"
             "The database password is the configured one, or the first line of --password-file PATH, or\n"
             "$ZORVIK_DB_PASSWORD. It is never given as an argument.\n"
             "Exit status: 0 success, 1 usage error or nothing matched, 2 a file cannot be opened or is "
@@ -126,10 +142,20 @@ std::string usage()
     return text;
 }
 
+std::string versionText()
+{
+    return "zorvik-dict " ZORVIK_VERSION "\n";
+}
+
 std::string commandHelp(const Command& command)
 {
-    return "usage: zorvik-dict " + command.synopsis() + commonSynopsis() + "\n\n  " + command.description +
-           "\n";
+    std::string text =
+        "usage: zorvik-dict " + command.synopsis() + commonSynopsis() + "\n\n  " + command.description + "\n";
+    if (command.fileOptional())
+        text += "\n  Without FILE, the configured dictionary.\n";
+    if (command.option("--json"))
+        text += "  --json prints one JSON document in place of the text.\n";
+    return text;
 }
 
 } // namespace cli

@@ -46,7 +46,10 @@ struct Option {
 
 // A command line as its command receives it, checked against the command's row.
 struct Invocation {
+    // With a command whose FILE may be left out, arguments[0] is always the dictionary: the
+    // configured one when the command line left it out.
     std::vector<std::string> arguments;
+    bool configuredDictionary = false;          // FILE was left out
     std::map<std::string, std::string> options; // the options given, with their values ("" for a flag)
     std::map<std::string, std::vector<std::string>> repeated; // every value of each option, in order
 
@@ -62,13 +65,18 @@ using Handler = int (*)(Context&, const Invocation&);
 
 struct Command {
     std::string name;
-    std::string arguments; // "FILE [TABLE]": a word in brackets may be left out
+    // "FILE [TABLE]": a word in brackets may be left out. A first word "[FILE" is the dictionary,
+    // the configured one when left out.
+    std::string arguments;
     std::vector<Option> options;
     std::string description; // what the usage says the command does
     Handler handler;
 
     std::size_t minArguments() const;
     std::size_t maxArguments() const;
+    // Whether FILE may be left out, and whether a command line of count arguments leaves it out.
+    bool fileOptional() const;
+    bool leavesOutFile(std::size_t count) const;
     // "create FILE [--format jet4|jet3] [--from CSV]"
     std::string synopsis() const;
     const Option* option(const std::string& name) const;
@@ -79,6 +87,13 @@ const std::vector<Command>& commands();
 const Command* findCommand(const std::string& name);
 // The options every command takes.
 const std::vector<Option>& commonOptions();
+
+// Whether a text the user gave can be shown back: a password is never echoed, so only a plain
+// lower-case word (a mistyped command or choice) is.
+bool looksLikeAWord(const std::string& text);
+
+// "zorvik-dict 1.80": the program's version, the one the window's About shows.
+std::string versionText();
 
 // The usage text of the whole tool, and the help of one command.
 std::string usage();

@@ -6,11 +6,14 @@ namespace cli {
 
 const std::vector<Command>& commands()
 {
+    // --json: one JSON document on standard output in place of the text.
+    const Option json{"--json", "", "", {}};
     static const std::vector<Command> all = {
-        {"info", "FILE", {}, "format, page size, code page, password set, tables, rows, indexes", info},
+        {"help", "[COMMAND]", {}, "the usage of every command, or the help of COMMAND", help},
+        {"info", "[FILE]", {json}, "format, page size, code page, password set, tables, rows, indexes", info},
         {"tables", "FILE", {}, "the user tables, one a line", tables},
         {"export",
-         "FILE [TABLE]",
+         "[FILE [TABLE]]",
          {{"--skip-unreadable", "", "", {}}},
          "TABLE (default astro) as CSV on standard output",
          exportTable},
@@ -23,16 +26,16 @@ const std::vector<Command>& commands()
          "a new dictionary with table astro (Key, Link, Names), indexed on each --index",
          create},
         {"search",
-         "FILE TERM",
-         {{"--wildcard", "", "", {}}},
+         "[FILE] TERM",
+         {{"--wildcard", "", "", {}}, json},
          "the keys the Exact (or WildCard) search lists",
          search},
-        {"lookup", "FILE TERM", {}, "the Link of the first row whose Key is TERM", lookup},
+        {"lookup", "[FILE] TERM", {json}, "the Link of the first row whose Key is TERM", lookup},
         {"append", "FILE TABLE CSV", {}, "appends the CSV's rows to TABLE, all or none", append},
         {"check", "FILE", {}, "checks every index of every table against the rows", check},
         {"merge",
-         "FILE UPDATE",
-         {{"--dry-run", "", "", {}}},
+         "[FILE] UPDATE",
+         {{"--dry-run", "", "", {}}, json},
          "merges the update file into the dictionary FILE",
          merge},
     };

@@ -7,6 +7,7 @@ namespace cli {
 class Context;
 struct Invocation;
 
+int help(Context& context, const Invocation& invocation);
 int info(Context& context, const Invocation& invocation);
 int tables(Context& context, const Invocation& invocation);
 int exportTable(Context& context, const Invocation& invocation);

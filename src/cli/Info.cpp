@@ -1,9 +1,10 @@
-// info FILE: the file's format, page size, code page, whether a password is set, and its tables
-// with their row counts, their indexes, and the columns of a kind of their own (fixed-length
+// info [FILE] [--json]: the file's format, page size, code page, whether a password is set, and its
+// tables with their row counts, their indexes, and the columns of a kind of their own (fixed-length
 // text, calculated, multi-value, attachments, version history) or that cannot be read.
 
 #include "cli/Command.h"
 #include "cli/Commands.h"
+#include "cli/Json.h"
 #include "config/Configuration.h"
 #include "jet/Database.h"
 
@@ -27,6 +28,20 @@ const char* versionName(jet::Version version)
     }
     return "unknown";
 }
+
+// A column worth naming: more than a stored value, or one that cannot be read.
+struct NotableColumn {
+    std::string name;
+    std::string type;
+    bool readable;
+};
+
+struct TableInfo {
+    std::string name;
+    std::uint64_t rows = 0;
+    std::vector<NotableColumn> columns;
+    std::vector<jet::IndexInfo> indexes;
+};
 
 // "index Key (Key, Date descending): unique, ignore nulls"
 std::string indexLine(const jet::IndexInfo& index)
@@ -65,6 +80,86 @@ int info(Context& context, const Invocation& invocation)
     if (!opened)
         return context.fail(opened.error().message, kFileError);
     jet::Database& db = *opened.value();
+    std::vector<TableInfo> tables;
+    for (const std::string& name : db.tableNames()) {
+        auto table = db.table(name);
+        if (!table)
+            return context.fail(table.error().message, kFileError);
+        TableInfo info{name, 0, {}, table.value()->indexes()};
+        const auto cursor = table.value()->rows();
+        while (cursor->next())
+            ++info.rows;
+        if (cursor->error())
+            return context.fail(cursor->error()->message, kFileError);
+        for (const jet::Column& column : table.value()->columns()) {
+            if (column.kind == jet::ColumnKind::Plain && column.unreadable.empty())
+                continue;
+            info.columns.push_back({column.name, column.typeName, column.unreadable.empty()});
+        }
+        tables.push_back(std::move(info));
+    }
+
+    if (invocation.has("--json")) {
+        Json json;
+        json.beginObject()
+            .key("file")
+            .value(file)
+            .key("format")
+            .value(versionName(db.version()))
+            .key("pageSize")
+            .value(db.pageSize())
+            .key("codePage")
+            .value(db.codePage())
+            .key("passwordSet")
+            .value(db.hasPassword())
+            .key("tables")
+            .beginArray();
+        for (const TableInfo& t : tables) {
+            json.beginObject()
+                .key("name")
+                .value(t.name)
+                .key("rows")
+                .value(t.rows)
+                .key("columns")
+                .beginArray();
+            for (const NotableColumn& c : t.columns)
+                json.beginObject()
+                    .key("name")
+                    .value(c.name)
+                    .key("type")
+                    .value(c.type)
+                    .key("readable")
+                    .value(c.readable)
+                    .endObject();
+            json.endArray().key("indexes").beginArray();
+            for (const jet::IndexInfo& index : t.indexes) {
+                json.beginObject().key("name").value(index.name).key("columns").beginArray();
+                for (const jet::IndexInfo::Part& part : index.columns)
+                    json.beginObject()
+                        .key("name")
+                        .value(part.column)
+                        .key("ascending")
+                        .value(part.ascending)
+                        .endObject();
+                json.endArray()
+                    .key("primaryKey")
+                    .value(index.primaryKey)
+                    .key("foreignKey")
+                    .value(index.foreignKey)
+                    .key("unique")
+                    .value(index.unique)
+                    .key("required")
+                    .value(index.required)
+                    .key("ignoreNulls")
+                    .value(index.ignoreNulls)
+                    .endObject();
+            }
+            json.endArray().endObject();
+        }
+        json.endArray().endObject();
+        context.out() << json.text();
+        return kSuccess;
+    }
     std::ostringstream text;
     text << "file: " << file << '\n'
          << "format: " << versionName(db.version()) << '\n'
@@ -72,25 +167,13 @@ int info(Context& context, const Invocation& invocation)
          << "code page: " << db.codePage() << '\n'
          << "password: " << (db.hasPassword() ? "set" : "not set") << '\n'
          << "tables:\n";
-    for (const std::string& name : db.tableNames()) {
-        auto table = db.table(name);
-        if (!table)
-            return context.fail(table.error().message, kFileError);
-        std::uint64_t rows = 0;
-        const auto cursor = table.value()->rows();
-        while (cursor->next())
-            ++rows;
-        if (cursor->error())
-            return context.fail(cursor->error()->message, kFileError);
-        text << "  " << name << ": " << rows << (rows == 1 ? " row" : " rows") << '\n';
+    for (const TableInfo& t : tables) {
+        text << "  " << t.name << ": " << t.rows << (t.rows == 1 ? " row" : " rows") << '\n';
         // Columns that are more than a stored value, or that cannot be read, are named with their kind.
-        for (const jet::Column& column : table.value()->columns()) {
-            if (column.kind == jet::ColumnKind::Plain && column.unreadable.empty())
-                continue;
-            text << "    " << column.name << ": " << column.typeName
-                 << (column.unreadable.empty() ? "" : ", which this tool cannot read") << '\n';
-        }
-        for (const jet::IndexInfo& index : table.value()->indexes())
+        for (const NotableColumn& c : t.columns)
+            text << "    " << c.name << ": " << c.type << (c.readable ? "" : ", which this tool cannot read")
+                 << '\n';
+        for (const jet::IndexInfo& index : t.indexes)
             text << "    " << indexLine(index) << '\n';
     }
     context.out() << text.str();

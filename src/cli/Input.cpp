@@ -4,11 +4,16 @@
 #include "dictionary/Store.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <poll.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace cli {
 
@@ -30,12 +35,12 @@ std::string lowerAscii(std::string text)
     return text;
 }
 
-jet::Result<std::string> readFile(const std::string& path, bool allowPipes)
+jet::Result<std::string> readFile(const std::string& path)
 {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return jet::Error{path + ": " + std::strerror(errno)};
-    if (!S_ISREG(st.st_mode) && !(allowPipes && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode))))
+    if (!S_ISREG(st.st_mode))
         return jet::Error{path + ": not a regular file"};
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -45,6 +50,54 @@ jet::Result<std::string> readFile(const std::string& path, bool allowPipes)
     if (in.bad())
         return jet::Error{path + ": read error"};
     return std::move(content).str();
+}
+
+jet::Result<std::string> readPasswordLine(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return jet::Error{path + ": " + std::strerror(errno)};
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return jet::Error{path + ": " + std::strerror(errno)};
+    if (S_ISDIR(st.st_mode))
+        return jet::Error{path + ": is a folder"};
+    // Someone typing at a terminal takes the time they need; anything else has a second.
+    if (::isatty(fd))
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    std::string line;
+    char buffer[512];
+    bool ended = false;
+    while (!ended && line.size() <= kMaxPasswordLine) {
+        const std::size_t want = std::min(sizeof buffer, kMaxPasswordLine + 1 - line.size());
+        const ssize_t n = ::read(fd, buffer, want);
+        if (n > 0) {
+            char* end = std::find_if(buffer, buffer + n, [](char c) { return c == '\n' || c == '\r'; });
+            line.append(buffer, std::size_t(end - buffer));
+            ended = end != buffer + n;
+            continue;
+        }
+        if (n == 0)
+            break; // the end of the file or pipe
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            return jet::Error{path + ": " + std::strerror(errno)};
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd wait{fd, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&wait, 1, int(left.count())) == 0)
+            return jet::Error{path + ": nothing to read within a second"};
+    }
+    if (line.size() > kMaxPasswordLine)
+        return jet::Error{path + ": the first line is longer than " + std::to_string(kMaxPasswordLine) +
+                          " bytes"};
+    return line;
 }
 
 jet::Result<CsvTable> readCsv(const std::string& path)

@@ -24,9 +24,14 @@ std::string utf8(const QString& text);
 QString qpath(const std::string& path);
 std::string lowerAscii(std::string text);
 
-// The whole of a file. Pipes are read too when allowed, so that a password can come through a
-// process substitution.
-jet::Result<std::string> readFile(const std::string& path, bool allowPipes = false);
+// The whole of a regular file.
+jet::Result<std::string> readFile(const std::string& path);
+
+// The first line of a password file, without its line end. At most kMaxPasswordLine bytes are
+// read: a device that never ends a line (/dev/zero) or a FIFO that nobody writes fails at once, and
+// a pipe (a process substitution) has a second to deliver its line. A folder is refused.
+inline constexpr std::size_t kMaxPasswordLine = 4096;
+jet::Result<std::string> readPasswordLine(const std::string& path);
 
 // A CSV file read whole: its header, mapped onto the columns of a table, and its records.
 struct CsvTable {

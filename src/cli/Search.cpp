@@ -1,12 +1,14 @@
-// search FILE TERM [--wildcard]: the keys the window's Exact (or WildCard) search lists.
+// search [FILE] TERM [--wildcard] [--json]: the keys the window's Exact (or WildCard) search lists.
 
 #include "cli/Command.h"
 #include "cli/Commands.h"
 #include "cli/Input.h"
+#include "cli/Json.h"
 #include "dictionary/Matching.h"
 #include "dictionary/Store.h"
 
 #include <ostream>
+#include <vector>
 
 namespace cli {
 
@@ -21,22 +23,38 @@ int search(Context& context, const Invocation& invocation)
         return kFileError;
     const QString exact = dictionary::ExactTerm(box);
     const QString pattern = dictionary::WildCardPattern(box);
-    std::string found;
-    std::size_t matches = 0;
+    std::vector<std::string> found;
     for (; !rows->EOF_(); rows->MoveNext()) {
         const std::optional<QString> key = rows->Field(QStringLiteral("Key"));
         if (!key)
             continue;
-        if (wildCard ? dictionary::MatchesWildCard(*key, pattern) : dictionary::MatchesExact(*key, exact)) {
-            found += utf8(*key);
-            found += '\n';
-            ++matches;
-        }
+        if (wildCard ? dictionary::MatchesWildCard(*key, pattern) : dictionary::MatchesExact(*key, exact))
+            found.push_back(utf8(*key));
     }
     if (!rows->error().isEmpty())
         return context.fail(utf8(rows->error()), kFileError);
-    context.out() << found;
-    if (matches == 0)
+    if (invocation.has("--json")) {
+        Json json;
+        json.beginObject()
+            .key("file")
+            .value(invocation.arguments[0])
+            .key("term")
+            .value(invocation.arguments[1])
+            .key("search")
+            .value(wildCard ? "wildcard" : "exact")
+            .key("keys")
+            .beginArray();
+        for (const std::string& key : found)
+            json.value(key);
+        json.endArray().endObject();
+        context.out() << json.text();
+    } else {
+        std::string text;
+        for (const std::string& key : found)
+            text += key + '\n';
+        context.out() << text;
+    }
+    if (found.empty())
         return context.fail("Keyword not found", kUsageOrNoMatch);
     return kSuccess;
 }

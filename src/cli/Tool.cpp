@@ -2,6 +2,8 @@
 
 #include "cli/Input.h"
 #include "config/Configuration.h"
+#include "dictionary/DictionaryLocation.h"
+#include "dictionary/Store.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -28,7 +30,39 @@ bool isCommonOption(const std::string& name)
                        [&](const Option& o) { return o.name == name; });
 }
 
+// The command a command line names: its first word that is neither an option nor an option's
+// value. Empty when there is none.
+std::string commandNamed(const std::vector<std::string>& args)
+{
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--")
+            return i + 1 < args.size() ? args[i + 1] : std::string();
+        if (arg.size() < 2 || arg[0] != '-')
+            return arg;
+        const Option* option = knownOption(arg);
+        if (option && !option->value.empty())
+            ++i; // its value follows
+    }
+    return {};
+}
+
+// An unknown option as the usage error shows it: a short option without what is glued to it
+// ("-x" of "-xValue"), a long one up to its "=" and only when it is a plain word.
+std::string shownOption(const std::string& name)
+{
+    if (name.rfind("--", 0) != 0)
+        return name.substr(0, 2);
+    return looksLikeAWord(name.substr(2)) ? name : std::string("--…");
+}
+
 } // namespace
+
+bool looksLikeAWord(const std::string& text)
+{
+    return !text.empty() && text.size() <= 16 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return (c >= 'a' && c <= 'z') || c == '-'; });
+}
 
 int Tool::usageError(const std::string& problem)
 {
@@ -42,12 +76,10 @@ jet::Result<void> Tool::applyPassword(const std::optional<std::string>& password
 {
     std::optional<std::string> password;
     if (passwordFile) {
-        const jet::Result<std::string> text = readFile(*passwordFile, true);
-        if (!text)
-            return jet::Error{"password file " + text.error().message};
-        // The first line, without its line end.
-        const std::size_t end = text->find_first_of("\r\n");
-        password = text->substr(0, end);
+        const jet::Result<std::string> line = readPasswordLine(*passwordFile);
+        if (!line)
+            return jet::Error{"password file " + line.error().message};
+        password = line.value();
     } else if (const char* env = std::getenv("ZORVIK_DB_PASSWORD")) {
         password = env;
     }
@@ -76,7 +108,20 @@ int Tool::run(const std::vector<std::string>& args)
             continue;
         }
         if (arg == "-h" || arg == "--help") {
-            m_out << usage();
+            // The help of the command named, wherever the option stands, or the whole usage.
+            const std::string named = commandNamed(args);
+            if (named.empty()) {
+                m_out << usage();
+                return kSuccess;
+            }
+            const Command* command = findCommand(named);
+            if (!command)
+                return usageError(looksLikeAWord(named) ? "unknown command " + named : "unknown command");
+            m_out << commandHelp(*command);
+            return kSuccess;
+        }
+        if (arg == "--version") {
+            m_out << versionText();
             return kSuccess;
         }
         std::string name = arg;
@@ -98,11 +143,11 @@ int Tool::run(const std::vector<std::string>& args)
             }
         } else if (option && !inlineValue) {
             invocation.options[name] = std::string();
-        } else if (name.rfind("--password", 0) == 0 || name == "-p") {
+        } else if (name.rfind("--password", 0) == 0 || name.rfind("-p", 0) == 0) {
             return usageError("a password is never given as an argument; use --password-file PATH or "
                               "ZORVIK_DB_PASSWORD");
         } else {
-            return usageError("unknown option " + name);
+            return usageError("unknown option " + shownOption(name));
         }
         given.push_back(name);
     }
@@ -113,7 +158,7 @@ int Tool::run(const std::vector<std::string>& args)
     invocation.arguments.erase(invocation.arguments.begin());
     const Command* command = findCommand(name);
     if (!command)
-        return usageError("unknown command " + name);
+        return usageError(looksLikeAWord(name) ? "unknown command " + name : "unknown command");
     if (invocation.arguments.size() < command->minArguments() ||
         invocation.arguments.size() > command->maxArguments())
         return usageError("wrong number of arguments for " + name);
@@ -124,11 +169,24 @@ int Tool::run(const std::vector<std::string>& args)
         const std::optional<std::string> value = invocation.value(option.name);
         if (value && !option.choices.empty() &&
             std::find(option.choices.begin(), option.choices.end(), *value) == option.choices.end())
-            return usageError(option.name + " takes " + option.needs + ", not " + *value);
+            return usageError(option.name + " takes " + option.needs +
+                              (looksLikeAWord(*value) ? ", not " + *value : std::string()));
     }
 
     if (const jet::Result<void> applied = applyPassword(invocation.value("--password-file")); !applied)
         return m_context.fail(applied.error().message, kFileError);
+    if (command->leavesOutFile(invocation.arguments.size())) {
+        // The window's dictionary, brought up to date with a newer installed one first, as the
+        // window's start does; a dry run writes nothing, that included.
+        if (!invocation.has("--dry-run")) {
+            if (const jet::Result<dictionary::UpgradeOutcome> upgrade = dictionary::UpgradeUserDictionary();
+                !upgrade)
+                m_context.note("the installed dictionary's new rows were not taken: " +
+                               upgrade.error().message);
+        }
+        invocation.arguments.insert(invocation.arguments.begin(), utf8(dictionary::DictionaryPath()));
+        invocation.configuredDictionary = true;
+    }
 
     const int status = command->handler(m_context, invocation);
     m_out.flush();

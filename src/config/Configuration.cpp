@@ -55,6 +55,25 @@ std::string trim(const std::string& s)
     return s.substr(first, last - first + 1);
 }
 
+// A file:// address of an absolute path, its bytes outside the unreserved set and '/' percent-encoded.
+std::string fileAddress(const std::string& path)
+{
+    static const char* const hex = "0123456789ABCDEF";
+    std::string address = "file://";
+    for (const char ch : path) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+            c == '.' || c == '_' || c == '~' || c == '/') {
+            address += ch;
+        } else {
+            address += '%';
+            address += hex[c >> 4];
+            address += hex[c & 0xF];
+        }
+    }
+    return address;
+}
+
 std::mutex g_mutex;
 std::unique_ptr<Configuration> g_current;
 
@@ -65,8 +84,9 @@ Configuration Configuration::defaults(const std::string& appDir)
     const std::string site = kMakerSite;
     Configuration c;
     c.DictionaryPath = appDir + "/astrology.dll";
-    c.HomeSiteAddress = site + "/";
-    c.HelpPageAddress = site + "/help/astrology-dictionary.html";
+    // The start and help pages ship beside the program.
+    c.HomeSiteAddress = fileAddress(appDir + "/" + kStartPage);
+    c.HelpPageAddress = fileAddress(appDir + "/" + kHelpPage);
     c.DonatePageAddress = site + "/donate.html";
     c.CoBrandPageAddress = site + "/co-brand.html";
     c.FullBrandPageAddress = site + "/full-brand.html";
@@ -126,6 +146,22 @@ LoadResult loadFrom(const std::string& iniPath, const std::string& appDir)
     std::string line;
     int lineNumber = 0;
     bool inSection = false;
+    // Keys stand at the top level; a section header ends them. The keys of a section are ignored,
+    // and named (never their values) so that a file written with a header does not fail unseen.
+    std::string section;
+    int sectionLine = 0;
+    std::vector<std::string> ignored;
+    const auto reportIgnored = [&] {
+        if (ignored.empty())
+            return;
+        std::string keys;
+        for (const std::string& key : ignored)
+            keys += (keys.empty() ? "" : ", ") + key;
+        result.warnings.push_back(iniPath + ":" + std::to_string(sectionLine) +
+                                  ": keys under the section header " + section +
+                                  " are ignored (keys stand at the top level, before any header): " + keys);
+        ignored.clear();
+    };
     while (std::getline(in, line)) {
         ++lineNumber;
         if (lineNumber == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0)
@@ -134,15 +170,20 @@ LoadResult loadFrom(const std::string& iniPath, const std::string& appDir)
         if (t.empty() || t[0] == ';' || t[0] == '#')
             continue;
         if (t.front() == '[') {
-            // Keys stand at the top level; a section header ends them.
+            reportIgnored();
             if (t.back() != ']')
                 result.warnings.push_back(iniPath + ":" + std::to_string(lineNumber) +
                                           ": malformed section header");
             inSection = true;
+            section = t.size() > 64 ? t.substr(0, 64) + "..." : t;
+            sectionLine = lineNumber;
             continue;
         }
-        if (inSection)
+        if (inSection) {
+            if (const auto eq = t.find('='); eq != std::string::npos && !trim(t.substr(0, eq)).empty())
+                ignored.push_back(trim(t.substr(0, eq)));
             continue;
+        }
         const auto eq = t.find('=');
         if (eq == std::string::npos) {
             result.warnings.push_back(iniPath + ":" + std::to_string(lineNumber) + ": expected Key=Value");
@@ -161,6 +202,7 @@ LoadResult loadFrom(const std::string& iniPath, const std::string& appDir)
             value = appDir + "/" + value; // a relative dictionary path is relative to the program
         result.configuration.*(it->second) = value;
     }
+    reportIgnored();
     if (in.bad())
         result.warnings.push_back(iniPath + ": read error; using what was read before it");
     return result;

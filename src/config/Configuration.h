@@ -5,6 +5,10 @@
 
 namespace config {
 
+// The pages the program ships beside its executables: the built-in home and help pages.
+inline constexpr const char* kStartPage = "start.html";
+inline constexpr const char* kHelpPage = "help.html";
+
 // Every configurable value of the program. Keys of the INI file carry the member names.
 struct Configuration {
     std::string DatabasePassword;
@@ -29,8 +33,9 @@ struct Configuration {
     std::string AdvertisingEmail;
     std::string SiblingProgramName;
 
-    // The built-in values, with the dictionary in appDir. The database password has no built-in
-    // value: the shipped INI file carries it.
+    // The built-in values, with the dictionary and the start and help pages in appDir (the pages
+    // as file addresses). The database password has no built-in value: the shipped INI file
+    // carries it.
     static Configuration defaults(const std::string& appDir);
 };
 

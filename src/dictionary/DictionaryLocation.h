@@ -32,4 +32,25 @@ jet::Result<QString> WritableDictionaryPath();
 // the error.
 jet::Result<MergeOutcome> MergeIntoUserDictionary(const QString& updatePath);
 
+// Which installed dictionary the user's copy last took rows from: a file beside the copy.
+QString InstalledStampPath();
+
+// What a start did to bring the installed dictionary's new rows into the user's copy.
+struct UpgradeOutcome {
+    bool merged = false; // the installed dictionary was new to the copy, and its new rows were added
+    qint64 added = 0;
+};
+
+// Merges the rows of the installed dictionary whose Link the user's copy lacks into the copy,
+// when the installed file is not the one stampPath names: a dry run first, then all the rows or
+// none. On success stampPath is made to name the installed file. The error (the installed file
+// cannot be read, a row that is no dictionary row, the copy cannot be written) means nothing was
+// written and the next start tries again.
+jet::Result<UpgradeOutcome> TakeInstalledRows(const QString& installed, const QString& userCopy,
+                                              const QString& stampPath);
+
+// TakeInstalledRows for the configured dictionary, when the user's copy is the dictionary read.
+// Called once at the start of the window and of the tool.
+jet::Result<UpgradeOutcome> UpgradeUserDictionary();
+
 } // namespace dictionary

@@ -13,11 +13,12 @@ const QString kQuery = QStringLiteral("select * from astro");
 const QString kMarker = QStringLiteral("astro");
 constexpr std::string_view kMarkerUtf8 = "astro";
 
-MergeOutcome nothingToUpdate(const QString& reason)
+MergeOutcome nothingToUpdate(const QString& reason, bool unreadable = true)
 {
     MergeOutcome outcome;
     outcome.kind = MergeOutcome::Kind::NothingToUpdate;
     outcome.reason = reason;
+    outcome.unreadable = unreadable;
     return outcome;
 }
 
@@ -26,10 +27,11 @@ QString textOf(const jet::Error& error)
     return QString::fromStdString(error.message);
 }
 
-} // namespace
+enum class Write { Commit, DryRun, Whole };
 
-jet::Result<MergeOutcome> MergeUpdate(const QString& updatePath, const QString& dictionaryPath, bool dryRun)
+jet::Result<MergeOutcome> merge(const QString& updatePath, const QString& dictionaryPath, Write write)
 {
+    const bool dryRun = write == Write::DryRun;
     jet::Result<std::unique_ptr<Connection>> updateConnection = OpenConnection(updatePath);
     if (!updateConnection)
         return nothingToUpdate(textOf(updateConnection.error()));
@@ -37,10 +39,11 @@ jet::Result<MergeOutcome> MergeUpdate(const QString& updatePath, const QString& 
     if (!opened)
         return nothingToUpdate(textOf(opened.error()));
     const std::unique_ptr<Recordset> update = std::move(opened).value();
-    if (update->EOF_())
-        return nothingToUpdate(update->error().isEmpty()
-                                   ? updatePath + QStringLiteral(": table astro has no rows")
-                                   : update->error());
+    if (update->EOF_()) {
+        if (update->error().isEmpty())
+            return nothingToUpdate(updatePath + QStringLiteral(": table astro has no rows"), false);
+        return nothingToUpdate(update->error());
+    }
 
     const int names = update->fieldIndex(QStringLiteral("Names"));
     const int keys = update->fieldIndex(QStringLiteral("Key"));
@@ -132,11 +135,28 @@ jet::Result<MergeOutcome> MergeUpdate(const QString& updatePath, const QString& 
         localConnection->rollback();
         return nothingToUpdate(update->error());
     }
+    if (write == Write::Whole && (outcome.kind == MergeOutcome::Kind::WrongFile || outcome.failed > 0)) {
+        localConnection->rollback();
+        outcome.added = 0;
+        return outcome;
+    }
     if (!dryRun && outcome.added > 0) {
         if (const jet::Result<void> committed = localConnection->commit(); !committed)
             return committed.error();
     }
     return outcome;
+}
+
+} // namespace
+
+jet::Result<MergeOutcome> MergeUpdate(const QString& updatePath, const QString& dictionaryPath, bool dryRun)
+{
+    return merge(updatePath, dictionaryPath, dryRun ? Write::DryRun : Write::Commit);
+}
+
+jet::Result<MergeOutcome> MergeWholeUpdate(const QString& updatePath, const QString& dictionaryPath)
+{
+    return merge(updatePath, dictionaryPath, Write::Whole);
 }
 
 } // namespace dictionary

@@ -18,6 +18,9 @@ struct MergeOutcome {
     qint64 failed = 0;  // update rows the dictionary refused (a value its field cannot hold)
     QString failure;    // why the first of those was refused
     QString reason;     // for NothingToUpdate: why the update file has nothing (cannot be opened, no rows)
+    // For NothingToUpdate: the update file cannot be opened as a dictionary or is damaged (and is
+    // not merely empty).
+    bool unreadable = false;
 };
 
 // The messages the window shows for each outcome.
@@ -34,5 +37,10 @@ inline const QString kUpdatedMessage =
 // of a success. Both keep nothing.
 jet::Result<MergeOutcome> MergeUpdate(const QString& updatePath, const QString& dictionaryPath,
                                       bool dryRun = false);
+
+// As MergeUpdate, but all or nothing: the rows are committed only when the update is read to its
+// end without a wrong-file stop and the dictionary takes every new row. Otherwise the dictionary
+// stays as it was and added is 0 (kind and failed still say why).
+jet::Result<MergeOutcome> MergeWholeUpdate(const QString& updatePath, const QString& dictionaryPath);
 
 } // namespace dictionary

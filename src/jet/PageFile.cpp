@@ -358,7 +358,9 @@ Result<void> PageFile::commit()
         return fail("the file was changed on disk since it was opened; nothing was written");
     // The owner and group stay as they were, or the file is not replaced. (Changing them clears the
     // set-id bits, so the mode follows.)
-    if (::fchown(copy->fd, st.st_uid, st.st_gid) != 0)
+    struct stat made {};
+    const bool same = ::fstat(copy->fd, &made) == 0 && made.st_uid == st.st_uid && made.st_gid == st.st_gid;
+    if (!same && ::fchown(copy->fd, st.st_uid, st.st_gid) != 0)
         return fail("the file belongs to another user or group, which a replacement could not keep; "
                     "nothing was written");
     if (::fchmod(copy->fd, st.st_mode & 07777) != 0)

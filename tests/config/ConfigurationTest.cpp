@@ -46,8 +46,14 @@ TEST_F(ConfigurationFile, MissingFileGivesTheDefaultsSilently)
     const config::LoadResult loaded = config::loadFrom((m_dir / "absent.ini").string(), "/opt/zorvik");
     EXPECT_TRUE(loaded.warnings.empty());
     EXPECT_EQ(loaded.configuration.DictionaryPath, "/opt/zorvik/astrology.dll");
-    EXPECT_EQ(loaded.configuration.HomeSiteAddress, config::Configuration::defaults("/x").HomeSiteAddress);
     EXPECT_EQ(loaded.configuration.DatabasePassword, "");
+    // The start and help pages beside the program are the first page and the help.
+    EXPECT_EQ(loaded.configuration.HomeSiteAddress, "file:///opt/zorvik/start.html");
+    EXPECT_EQ(loaded.configuration.HelpPageAddress, "file:///opt/zorvik/help.html");
+    EXPECT_EQ(config::Configuration::defaults("/opt/my apps/z%1").HomeSiteAddress,
+              "file:///opt/my%20apps/z%251/start.html");
+    EXPECT_EQ(config::Configuration::defaults("/opt/z").DonatePageAddress,
+              "https://www.zorvik.example/donate.html");
 }
 
 TEST_F(ConfigurationFile, ValuesOverTheDefaults)
@@ -55,9 +61,7 @@ TEST_F(ConfigurationFile, ValuesOverTheDefaults)
     const std::string ini = write("z.ini", "\xEF\xBB\xBF; comment\r\n"
                                            "DatabasePassword = Secret99\r\n"
                                            "HomeSiteAddress=\"https://home.example/\"\r\n"
-                                           "DictionaryPath=data/dict.dll\r\n"
-                                           "[Later]\r\n"
-                                           "MakerHostName=ignored.example\r\n");
+                                           "DictionaryPath=data/dict.dll\r\n");
     const config::LoadResult loaded = config::loadFrom(ini, "/opt/zorvik");
     EXPECT_TRUE(loaded.warnings.empty());
     EXPECT_EQ(loaded.configuration.DatabasePassword, "Secret99");
@@ -65,6 +69,48 @@ TEST_F(ConfigurationFile, ValuesOverTheDefaults)
     // A relative dictionary path is taken from the program's folder.
     EXPECT_EQ(loaded.configuration.DictionaryPath, "/opt/zorvik/data/dict.dll");
     EXPECT_EQ(loaded.configuration.MakerHostName, config::Configuration::defaults("/x").MakerHostName);
+}
+
+TEST_F(ConfigurationFile, KeysUnderASectionHeaderAreReportedByName)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        std::vector<std::string> warnings; // each one's text after the file's path
+        std::string homeSite;              // "" for the built-in value
+    };
+    const std::vector<Case> cases = {
+        {"header on the first line",
+         "[Zorvik]\nDatabasePassword=Secret8\nHomeSiteAddress=https://h.example/\n",
+         {":1: keys under the section header [Zorvik] are ignored (keys stand at the top level, before any "
+          "header): DatabasePassword, HomeSiteAddress"},
+         ""},
+        {"top-level keys, then a section",
+         "HomeSiteAddress=https://top.example/\n[Later]\nMakerHostName=m.example\n",
+         {":2: keys under the section header [Later] are ignored (keys stand at the top level, before any "
+          "header): MakerHostName"},
+         "https://top.example/"},
+        {"two sections, one of them empty",
+         "[Empty]\n; nothing\n[Two]\nA=1\nB=2\n",
+         {":3: keys under the section header [Two] are ignored (keys stand at the top level, before any "
+          "header): A, B"},
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string ini = write("s.ini", c.text);
+        const config::LoadResult loaded = config::loadFrom(ini, "/opt/z");
+        std::vector<std::string> expected;
+        for (const std::string& w : c.warnings)
+            expected.push_back(ini + w);
+        EXPECT_EQ(loaded.warnings, expected);
+        EXPECT_EQ(loaded.configuration.HomeSiteAddress,
+                  c.homeSite.empty() ? config::Configuration::defaults("/opt/z").HomeSiteAddress
+                                     : c.homeSite);
+        EXPECT_EQ(loaded.configuration.DatabasePassword, "");
+        for (const auto& w : loaded.warnings)
+            EXPECT_EQ(w.find("Secret8"), std::string::npos) << w;
+    }
 }
 
 TEST_F(ConfigurationFile, AbsoluteDictionaryPathStays)
@@ -81,16 +127,18 @@ TEST_F(ConfigurationFile, MalformedLinesAreReportedWithoutTheirText)
                                            "[Broken\n"
                                            "HomeSiteAddress=https://still.example/\n");
     const config::LoadResult loaded = config::loadFrom(ini, "/opt/z");
-    ASSERT_EQ(loaded.warnings.size(), 3u);
+    ASSERT_EQ(loaded.warnings.size(), 4u);
     EXPECT_TRUE(mentions(loaded.warnings, ":1:"));
     EXPECT_TRUE(mentions(loaded.warnings, "unknown key DatabasePasword"));
-    EXPECT_TRUE(mentions(loaded.warnings, ":3:"));
+    EXPECT_TRUE(mentions(loaded.warnings, ":3: malformed section header"));
+    EXPECT_TRUE(mentions(loaded.warnings, ":3: keys under the section header [Broken are ignored"));
     for (const auto& w : loaded.warnings) {
         EXPECT_EQ(w.find("Hidden"), std::string::npos) << w;
     }
     EXPECT_EQ(loaded.configuration.DatabasePassword, "");
     // The section header ends the top-level keys.
-    EXPECT_EQ(loaded.configuration.HomeSiteAddress, config::Configuration::defaults("/x").HomeSiteAddress);
+    EXPECT_EQ(loaded.configuration.HomeSiteAddress,
+              config::Configuration::defaults("/opt/z").HomeSiteAddress);
 }
 
 TEST_F(ConfigurationFile, UnreadableFileIsReportedAndTheDefaultsUsed)

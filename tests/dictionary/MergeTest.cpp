@@ -10,6 +10,7 @@
 using dictionary::DictionaryRecord;
 using dictionary::MergeOutcome;
 using dictionary::MergeUpdate;
+using dictionary::MergeWholeUpdate;
 using Kind = dictionary::MergeOutcome::Kind;
 using testsupport::TempFolder;
 
@@ -164,6 +165,15 @@ MergeOutcome merged(const std::string& update, const std::string& local, bool dr
     return result ? result.value() : MergeOutcome{};
 }
 
+// The same, all or nothing.
+MergeOutcome mergedWhole(const std::string& update, const std::string& local)
+{
+    const jet::Result<MergeOutcome> result =
+        MergeWholeUpdate(QString::fromStdString(update), QString::fromStdString(local));
+    EXPECT_TRUE(result) << result.error().message;
+    return result ? result.value() : MergeOutcome{};
+}
+
 } // namespace
 
 TEST_P(Merge, EveryCaseGivesTheOutcomeAndRowsOfTheScan)
@@ -188,6 +198,13 @@ TEST_P(Merge, EveryCaseGivesTheOutcomeAndRowsOfTheScan)
         EXPECT_EQ(dry.skipped, c.skipped);
         EXPECT_EQ(testsupport::readFile(local), localBefore);
 
+        // The all-or-nothing merge, on a copy: the same rows, or none after a wrong-file stop.
+        const std::string whole = m_folder.write("whole" + std::to_string(n) + ".dll", localBefore);
+        const MergeOutcome wholeOutcome = mergedWhole(update, whole);
+        EXPECT_EQ(wholeOutcome.kind, c.kind);
+        EXPECT_EQ(wholeOutcome.added,
+                  c.kind == Kind::WrongFile ? 0 : static_cast<qint64>(c.addedRows.size()));
+
         const MergeOutcome outcome = merged(update, local);
         EXPECT_EQ(outcome.kind, c.kind);
         EXPECT_EQ(outcome.added, static_cast<qint64>(c.addedRows.size()));
@@ -210,6 +227,10 @@ TEST_P(Merge, EveryCaseGivesTheOutcomeAndRowsOfTheScan)
             expectedRows.push_back(testsupport::asMdbtoolsShows(testfiles::asRow(r)));
         EXPECT_EQ(mdb.rows, expectedRows);
         EXPECT_EQ(testsupport::mdbCount(local, "astro"), static_cast<long>(expected.size()));
+        if (c.kind == Kind::WrongFile)
+            EXPECT_EQ(testsupport::readFile(whole), localBefore);
+        else
+            EXPECT_EQ(testfiles::readDictionary(whole), expected);
     }
 }
 
@@ -345,6 +366,32 @@ TEST_P(Merge, AnIndexedDictionaryKeepsItsIndexAndRefusesARepeatedKeyWhole)
 
 INSTANTIATE_TEST_SUITE_P(Formats, Merge, ::testing::Values(jet::Version::Jet3, jet::Version::Jet4),
                          versionName);
+
+TEST(MergeWhole, ARowTheDictionaryRefusesKeepsEveryRowOut)
+{
+    // A Jet 3 dictionary holds Windows-1252 text: the glyph of the second row has no place in it.
+    testfiles::usePassword(testfiles::kPassword);
+    TempFolder folder;
+    const std::string update = folder.file("update.dll");
+    ASSERT_EQ(testfiles::makeDictionary(update, jet::Version::Jet4,
+                                        {row("Moon", L("u:moon")), row("\xE2\x98\x89", L("u:sun"))}),
+              "");
+    const std::string local = folder.file("local.dll");
+    ASSERT_EQ(testfiles::makeDictionary(local, jet::Version::Jet3, {row("Mars", L("u:mars"))}), "");
+    const std::string before = testsupport::readFile(local);
+    const std::string copy = folder.write("copy.dll", before);
+
+    const MergeOutcome whole = mergedWhole(update, local);
+    EXPECT_EQ(whole.added, 0);
+    EXPECT_EQ(whole.failed, 1);
+    EXPECT_FALSE(whole.failure.isEmpty());
+    EXPECT_EQ(testsupport::readFile(local), before);
+
+    // The update command keeps the rows that fit.
+    const MergeOutcome partial = merged(update, copy);
+    EXPECT_EQ(partial.added, 1);
+    EXPECT_EQ(partial.failed, 1);
+}
 
 TEST(MergeDamage, AnUpdateDamagedPartWayHasNothingToUpdateAndAddsNothing)
 {

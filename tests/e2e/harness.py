@@ -132,6 +132,51 @@ class Display:
             self.proc.wait(10)
 
 
+class _Quit(Exception):
+    """The window manager ended before it managed the display."""
+
+
+class WindowManager:
+    """Debian's openbox on a display, with its built-in settings: it maximizes, stacks and focuses
+    windows as a desktop does, late and in steps of its own."""
+
+    def __init__(self, display, home):
+        env = {k: v for k, v in os.environ.items() if k not in ("DBUS_SESSION_BUS_ADDRESS", "SESSION_MANAGER")}
+        env.update(DISPLAY=display.name, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"))
+        self.env = env
+        self.log_path = os.path.join(home, "openbox.log")
+        # On a busy machine openbox has been seen to quit at once now and then; it is started
+        # again, and what it said is kept for the failure message.
+        for attempt in range(3):
+            with open(self.log_path, "ab") as log:
+                self.proc = subprocess.Popen(
+                    ["openbox", "--sm-disable", "--config-file", os.path.join(home, "no-rc.xml")],
+                    env=env, stdout=log, stderr=log, start_new_session=True,
+                )
+            try:
+                wait_until(self._running, 20, what="openbox to manage the display")
+                return
+            except _Quit:
+                if attempt == 2:
+                    with open(self.log_path, errors="replace") as log:
+                        raise RuntimeError(f"openbox did not start (exit {self.proc.returncode}): {log.read()}")
+
+    def _running(self):
+        if self.proc.poll() is not None:
+            raise _Quit()
+        out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env, capture_output=True,
+                             text=True, timeout=30).stdout
+        return "window id" in out
+
+    def close(self):
+        self.proc.terminate()
+        try:
+            self.proc.wait(10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait(10)
+
+
 class Shot:
     """One screenshot of the whole screen, held as RGB bytes so that regions can be read without
     running a tool per question."""
@@ -334,11 +379,42 @@ class Desktop:
             return None
         return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
 
+    def client_geometry(self, window):
+        """(x, y, width, height) of a window's own area on the screen, inside the frame a window
+        manager puts around it."""
+        result = subprocess.run(["xwininfo", "-id", window], env=self.env(), capture_output=True, text=True,
+                                timeout=30)
+        values = {}
+        for line in result.stdout.splitlines():
+            if ":" in line:
+                key, _, value = line.strip().partition(":")
+                values[key.strip()] = value.strip()
+        return tuple(int(values[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+
+    def frame_extents(self, window):
+        """(left, right, top, bottom) of the frame the window manager draws around a window."""
+        out = self.property(window, "_NET_FRAME_EXTENTS")
+        if "=" not in out:
+            return (0, 0, 0, 0)
+        return tuple(int(v) for v in out.split("=", 1)[1].split(","))
+
+    def stacking(self):
+        """The managed windows from the bottom of the stack to its top."""
+        out = subprocess.run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"], env=self.env(), capture_output=True,
+                             text=True, timeout=30).stdout
+        return [int(w, 16) for w in out.split("#", 1)[1].replace(" ", "").split(",")] if "#" in out else []
+
+    def active_window(self):
+        out = subprocess.run(["xprop", "-root", "_NET_ACTIVE_WINDOW"], env=self.env(), capture_output=True,
+                             text=True, timeout=30).stdout
+        return int(out.split("#", 1)[1].strip().split(",")[0], 16) if "#" in out else 0
+
     def focus(self, window):
-        """Gives a window the keyboard. Without a window manager nobody else does: the pointer is
-        put over it too, for a server whose focus follows the pointer."""
-        x, y, w, h = self.geometry(window)
+        """Gives a window the keyboard, as a click on its title bar would: the window manager is
+        asked to activate it, and the pointer is put over it too."""
+        x, y, w, h = self.client_geometry(window)
         self.xdotool("mousemove", "--sync", str(x + w // 2), str(y + 2))
+        self.xdotool("windowactivate", "--sync", window, check=False)
         self.xdotool("windowfocus", "--sync", window, check=False)
 
     def keys(self, *keys):

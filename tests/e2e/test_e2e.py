@@ -1,6 +1,6 @@
-"""The program as its users meet it: the real executable on an X display of its own, a dictionary
-and a configuration made here, every address on a web server on 127.0.0.1, and nothing but key
-presses and mouse clicks to drive it.
+"""The program as its users meet it: the real executable on an X display of its own with Debian's
+openbox managing its windows, a dictionary and a configuration made here, every address on a web
+server on 127.0.0.1, and nothing but key presses and mouse clicks to drive it.
 
     test_e2e.py PROGRAM TOOL [TEST ...]
 
@@ -9,16 +9,17 @@ definition as screenshot.png; $ZORVIK_E2E_SCREENSHOT names another file for that
 
     ZORVIK_E2E_SCREENSHOT=$PWD/docs/screenshot.png ctest --test-dir build -R e2e
 
-Exit status 77 when Xvfb or xdotool is missing (CTest shows the test as skipped)."""
+Exit status 77 when Xvfb, xdotool or openbox is missing (CTest shows the test as skipped)."""
 
 import os
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
-from harness import CONVERT, IMPORT, Desktop, Display, RecordingServer, hex_colour, wait_until
+from harness import CONVERT, IMPORT, Desktop, Display, RecordingServer, WindowManager, hex_colour, wait_until
 
 PROGRAM = TOOL = None
 ARTIFACTS = os.environ.get("ZORVIK_E2E_ARTIFACTS")
@@ -32,6 +33,7 @@ BOX_TITLE = r"^Zorvik Astrology Dictionary$"
 # The colour of the pages under each path, so that a screenshot tells which page the pane shows.
 PAGES = {"/home/": "#2e8b57", "/def/": "#f3e2b3", "/search": "#7b68ee"}
 HOME, DEFINITION, SEARCH = (hex_colour(PAGES[path]) for path in ("/home/", "/def/", "/search"))
+START_PAGE = hex_colour("#fbf8f1")  # the background of the start page shipped beside the program
 ABOUT = (255, 128, 0)
 
 # Row order on purpose: the first entry of the whole list is not the first of the Exact result.
@@ -54,23 +56,28 @@ def twips(value, scale=1):
 
 
 class Layout:
-    """Where the main window's parts lie on the screen, from its geometry and the layout in twips.
-    Without a window manager the window has no frame, so its outer size is its own size."""
+    """Where the main window's parts lie on the screen, from its own area (inside the window
+    manager's frame), its outer size (the frame included) and its menu bar's height, with the layout
+    in twips."""
 
-    def __init__(self, geometry, scale=1):
-        self.x, self.y, self.width, self.height = geometry
+    def __init__(self, client, outer, menu, scale=1):
+        self.x, self.y, self.width, self.height = client
+        self.outer_width, self.outer_height = outer
         self.scale = s = scale
-        # The client area is 7080 twips high at the restored size; the menu bar takes the rest.
-        self.menu = self.height - twips(7080, s)
-        panel_top = self.y + self.menu + twips(540, s) + twips(645, s)
+        self.menu = menu
+        panel_top = self.y + menu + twips(540, s) + twips(645, s)
         self.panel = (self.x, panel_top, twips(2925, s), self.height - (panel_top - self.y) - twips(525, s))
         inner_x, inner_y = self.x + s, panel_top + s  # inside the panel's one-pixel border
         # The resize rule makes the list (outer height - 4850) high and 2875 wide.
-        list_height = twips(self.height / s * 15 - 4850, s)
+        list_height = twips(self.outer_height / s * 15 - 4850, s)
         self.list = (inner_x, inner_y + twips(1920, s), twips(2875, s), list_height)
         self.option_wildcard = (inner_x + twips(90 + 600, s), inner_y + twips(90, s))
         pane_left = self.x + twips(2925, s)
         self.pane = (pane_left, panel_top, self.x + self.width - pane_left, self.panel[3])
+        # The browser by the pane's rule: outer width - 2925 - 250 wide, outer height - 645 - 525 -
+        # 540 - 750 high, from the child area's top left corner.
+        self.browser = (pane_left, panel_top, twips(self.outer_width / s * 15 - 2925 - 250, s),
+                        twips(self.outer_height / s * 15 - 2460, s))
 
     def pane_sample(self):
         """A part of the pane that a page's text, kept in its top left corner, does not reach."""
@@ -82,6 +89,29 @@ class Layout:
         x, y, w, h = self.list
         s = self.scale
         return (x + 2 * s, y + 2 * s, w - twips(300, s), h - 4 * s)
+
+
+def page_edges(shot, colour, x, y, tolerance=3):
+    """Where a page of one colour ends to the right of (x, y) and below it: the last column and row
+    of the run of that colour through the point."""
+    def matches(px, py):
+        return shot.fraction((px, py, 1, 1), colour, tolerance) == 1.0
+
+    right = x
+    while right + 1 < shot.width and matches(right + 1, y):
+        right += 1
+    bottom = y
+    while bottom + 1 < shot.height and matches(x, bottom + 1):
+        bottom += 1
+    return right, bottom
+
+
+def first_row(shot, colour, x, top, bottom, tolerance=3):
+    """The first row from top down to bottom whose 40 pixels from x on are all of the colour."""
+    for row in range(top, bottom):
+        if shot.fraction((x, row, 40, 1), colour, tolerance) == 1.0:
+            return row
+    return None
 
 
 def entries(shot, layout):
@@ -135,10 +165,14 @@ class EndToEnd(unittest.TestCase):
         bodies["/home/"] = "<h1>Zorvik</h1><p>The maker's home page.</p>"
         cls.server = RecordingServer(PAGES, bodies)
         cls.display = Display(1600, 1000)
+        cls.wm_home = tempfile.mkdtemp(prefix="zorvik-e2e-openbox-")
+        cls.wm = WindowManager(cls.display, cls.wm_home)
         cls.password = shipped_password()
 
     @classmethod
     def tearDownClass(cls):
+        cls.wm.close()
+        shutil.rmtree(cls.wm_home, ignore_errors=True)
         cls.display.close()
         cls.server.close()
 
@@ -235,89 +269,138 @@ class EndToEnd(unittest.TestCase):
         top, bottom = entries(shot, layout)[index]
         self.desktop.click(layout.list[0] + twips(600, layout.scale), (top + bottom) // 2, repeat=2)
 
-    def start_and_wait_for_main_window(self, name, **env):
-        """Starts the program and returns it with its main window's geometry. The window is made
-        afresh once the browser view is in it (an OpenGL surface replaces the plain one), so the
-        first window found may be gone when it is asked about."""
+    def start_maximized(self, name, page_colour, scale=1, **env):
+        """Starts the program and waits for its main window, maximized by the window manager, with
+        its first page (a page of page_colour) or the offline notice in the pane. Returns the
+        process, the window, whether it is online, and the window's layout on the screen: the menu
+        bar's height is read off the screen, where the pane's top edge lies."""
+        d = self.desktop
         proc = self.start_program(name, **env)
 
-        def geometry():
-            windows = self.desktop.windows(proc.pid, MAIN_TITLE)
-            return self.desktop.geometry(windows[0], check=False) if len(windows) == 1 else None
+        def maximized():
+            windows = d.windows(proc.pid, MAIN_TITLE)
+            if len(windows) != 1:
+                return None
+            state = d.property(windows[0], "_NET_WM_STATE")
+            return windows[0] if "MAXIMIZED_VERT" in state and "MAXIMIZED_HORZ" in state else None
 
-        return proc, wait_until(geometry, 40, step=0.1, what="the main window")
+        window = wait_until(maximized, 40, step=0.1, what="the main window, maximized")
+        client = d.client_geometry(window)
+        left, right, top, bottom = d.frame_extents(window)
+        outer = (client[2] + left + right, client[3] + top + bottom)
+        self.assertEqual(outer, (self.display.width, self.display.height), "the maximized window's outer size")
 
-    def check_start(self, proc, layout):
-        """The keys are listed and the pane shows the home page, or the notice when offline.
-        Returns whether the program found itself online, and its main window."""
-        d = self.desktop
-        shot = self.desktop.wait_shot(lambda s: len(entries(s, layout)) == len(KEYS), 20, "every key in the list")
-        self.keep(shot, "start")
+        online = True
         try:
-            self.server.wait_for_request("/home/", timeout=20)
+            self.server.wait_for_request("/home/", timeout=20) if page_colour == HOME else None
         except AssertionError:
-            shot = self.keep(d.screenshot(), "offline")
+            online = False
+        x = client[0] + twips(2925, scale) + 10 * scale
+        colour = page_colour if online else (255, 255, 255)  # the offline notice lies on the pane's own white
+
+        def pane_top(shot):
+            return first_row(shot, colour, x, client[1], client[1] + twips(2400, scale))
+
+        shot = d.wait_shot(lambda s: pane_top(s) is not None, 30, "the pane's first page")
+        menu = pane_top(shot) - client[1] - twips(540, scale) - twips(645, scale)
+        self.assertTrue(0 < menu < 40 * scale, f"a menu bar {menu} pixels high")
+        layout = Layout(client, outer, menu, scale)
+        layout.frame = (client[0] - left, client[1] - top, outer[0], outer[1])
+        layout.online, layout.page_colour = online, colour
+        return proc, window, layout
+
+    def check_start(self, proc, layout, scrollbar=False):
+        """The keys are listed and the pane shows the first page, or the notice when offline, laid
+        out for the maximized window: its right and bottom edges where the pane's rule puts them,
+        within a few pixels, however late and in however many steps the window manager maximized
+        the window. Returns its main window."""
+        d = self.desktop
+        shot = d.wait_shot(lambda s: len(entries(s, layout)) == len(KEYS), 20, "every key in the list")
+        self.keep(shot, "start")
+        s = layout.scale
+        bx, by, bw, bh = layout.browser
+        if layout.online:
+            shot = d.wait_shot(lambda sh: sh.fraction(layout.pane_sample(), layout.page_colour) > 0.9, 20,
+                               "the first page over the pane")
+            right, bottom = page_edges(shot, layout.page_colour, bx + 10 * s, by + 10 * s)
+            # A long page's scroll bar stands at the browser's right edge.
+            slack = 20 * s if scrollbar else 0
+            self.assertLessEqual(abs(bottom - (by + bh - 1)), 3 * s, f"the page ends at row {bottom}")
+            self.assertTrue(bx + bw - 1 - slack - 3 * s <= right <= bx + bw - 1 + 3 * s,
+                            f"the page ends at column {right}, the rule at {bx + bw - 1}")
+            print(f"e2e: online; the page covers {right - bx + 1}x{bottom - by + 1} of the rule's {bw}x{bh}",
+                  file=sys.stderr)
+        else:
             x, y, w, h = layout.pane
-            self.assertGreater(shot.dark_share((x, y, w, twips(400, layout.scale))), 0.005,
-                               "neither the home page nor the offline notice is shown")
+            self.assertGreater(shot.dark_share((x, y, w, twips(400, s))), 0.005, "no offline notice")
             print("e2e: the connection check said offline; the notice is shown", file=sys.stderr)
-            return False, self.only_main_window(proc)
-        self.keep(self.wait_pane(layout, HOME, "the home page in the pane"), "home")
-        print("e2e: the connection check said online; the home page is shown", file=sys.stderr)
-        return True, self.only_main_window(proc)
+        self.keep(shot, "first-page")
+        return self.only_main_window(proc)
 
     def only_main_window(self, proc):
-        # Looked up once the first page is there, when the window has been made afresh.
         windows = self.desktop.windows(proc.pid)
         self.assertEqual(len(windows), 1, "more windows than the main window")
         return windows[0]
 
-    def check_second_copy_refused(self, first, first_main, state):
+    def check_second_copy_refused(self, first, first_top, state):
+        """A second copy shows its box above every window of the first, the topmost closing screen
+        included, with the keyboard: Return answers it."""
         d = self.desktop
         second = self.start_program(f"second-copy-{state}")
         box = d.wait_window(second.pid, BOX_TITLE, timeout=20, what=f"the second copy's message ({state})")
         self.assertEqual(d.windows(second.pid), [box], "the second copy showed more than its message")
+        wait_until(lambda: d.active_window() == int(box), 10, what="the box to have the keyboard")
+        stack = d.stacking()
+        self.assertGreater(stack.index(int(box)), stack.index(int(first_top)), "the box lies beneath the first copy")
         self.keep(d.screenshot(), f"already-running-{state}")
-        d.focus(box)
         d.keys("Return")
         self.assertEqual(second.wait(20), 0, d.log(f"second-copy-{state}.log"))
         self.assertIsNone(first.poll(), "the first copy ended")
-        self.assertTrue(d.is_visible(first_main), "the first copy's window went away")
+        self.assertTrue(d.is_visible(first_top), "the first copy's window went away")
 
     # ---- the tests ----
 
     def test_lookup_update_about_and_closing(self):
         d = self.desktop
-        first, geometry = self.start_and_wait_for_main_window("first")
-        layout = Layout(geometry)
-        self.assertEqual((layout.width, twips(7080)), (twips(9900), layout.height - layout.menu),
-                         "the window did not open at its restored size")
-        self.assertTrue(0 < layout.menu < 60, f"a menu bar {layout.menu} pixels high")
-        online, main = self.check_start(first, layout)
+        first, main, layout = self.start_maximized("first", HOME)
+        main = self.check_start(first, layout)
         with self.subTest("a second copy is refused while the first runs"):
             self.check_second_copy_refused(first, main, "running")
 
         d.focus(main)
-        self.exact_search_and_definition(layout, online)
-        self.wildcard_search(layout, online)
+        self.enter_presses_donate(main)
+        self.exact_search_and_definition(layout, layout.online)
+        self.wildcard_search(layout, layout.online)
         self.update_through_the_chooser(first, main, layout)
         self.about_window(first, main)
         closing = self.close_to_the_closing_screen(first, main)
         with self.subTest("a second copy is refused while the closing screen shows"):
             self.check_second_copy_refused(first, closing, "closing")
 
-        cx, cy, cw, ch = d.geometry(closing)
-        d.click(cx + twips(6000 + 620), cy + twips(2760 + 187))  # its Exit button
+        # Exit has the focus on the closing screen: Return presses it and ends the process.
+        d.focus(closing)
+        d.keys("Return")
         self.assertEqual(first.wait(15), 0, d.log("first.log"))
 
     def test_window_at_double_scale(self):
-        """At 200 % the window, its list and its pane are twice the size, and still in place."""
-        proc, geometry = self.start_and_wait_for_main_window("scaled", QT_SCALE_FACTOR="2")
-        layout = Layout(geometry, scale=2)
-        self.assertEqual((layout.width, layout.height - layout.menu), (2 * twips(9900), 2 * twips(7080)))
-        self.check_start(proc, layout)
+        """At 200 % the window, its list and its pane are twice the size, and the pane fills the
+        maximized window with the start page shipped beside the program, the built-in first page."""
+        with open(self.ini, encoding="utf-8") as f:
+            lines = [l for l in f.read().splitlines() if not l.startswith(("HomeSiteAddress=", "HelpPageAddress="))]
+        with open(self.ini, "w", encoding="utf-8") as f:
+            f.write("\n".join(lines) + "\n")
+        proc, _, layout = self.start_maximized("scaled", START_PAGE, scale=2, QT_SCALE_FACTOR="2")
+        self.check_start(proc, layout, scrollbar=True)
 
     # ---- the steps of the first test, in order ----
+
+    def enter_presses_donate(self, main):
+        """Tab from the keyword box reaches Donate; Return presses it, as Space would."""
+        d = self.desktop
+        d.keys("alt+w", "Tab", "Return")
+        wait_until(lambda: self.server.url("/link/donate.html") in self.opened_addresses(), 15,
+                   what="Return on Donate to open its page")
+        d.focus(main)
 
     def exact_search_and_definition(self, layout, online):
         """Alt+W, a term and Enter narrow the list and send the pane nowhere; a double-click on
@@ -341,7 +424,7 @@ class EndToEnd(unittest.TestCase):
         time.sleep(0.5)  # the page settles before the picture for the README is taken
         picture = SCREENSHOT or (ARTIFACTS and os.path.join(ARTIFACTS, "screenshot.png"))
         if picture:
-            d.screenshot().save(picture, (layout.x, layout.y, layout.width, layout.height), small=True)
+            d.screenshot().save(picture, layout.frame, small=True)
 
     def wildcard_search(self, layout, online):
         """A click on the WildCard option, a pattern and Alt+S (Search) narrow the list and send
@@ -374,7 +457,7 @@ class EndToEnd(unittest.TestCase):
 
         progress = d.wait_window(first.pid, MAIN_TITLE, exclude={main}, timeout=30, what="the progress window")
         shown = time.monotonic()
-        px, py, pw, ph = d.geometry(progress)
+        px, py, pw, ph = d.client_geometry(progress)
         self.assertEqual((pw, ph), (twips(5925), twips(1305)), "the progress window's size")
         bar = (px + twips(195 + 60), py + twips(720 + 90), twips(5520 - 120), twips(300 - 180))
         filled = []
@@ -419,7 +502,7 @@ class EndToEnd(unittest.TestCase):
         d.focus(main)
         d.keys("alt+h", "a")
         about = d.wait_window(first.pid, MAIN_TITLE, exclude=windows_before, what="the About window")
-        ax, ay, aw, ah = d.geometry(about)
+        ax, ay, aw, ah = d.client_geometry(about)
         self.assertEqual((aw, ah), (twips(6825), twips(3420)), "the About window's size")
         shot = self.keep(d.screenshot(), "about")
         # Below the icon and left of the texts, the window is its orange alone.
@@ -443,7 +526,7 @@ class EndToEnd(unittest.TestCase):
         closing = d.wait_window(first.pid, MAIN_TITLE, exclude=windows_before, what="the closing screen")
         d.wait_gone(main, what="the main window to close")
         self.assertIn("_NET_WM_STATE_ABOVE", d.property(closing, "_NET_WM_STATE"), "the closing screen is not topmost")
-        self.assertEqual(d.geometry(closing)[2:], (twips(11115), twips(4725)), "the closing screen's size")
+        self.assertEqual(d.client_geometry(closing)[2:], (twips(11115), twips(4725)), "the closing screen's size")
         self.keep(d.screenshot(), "closing-screen")
         self.assertIsNone(first.poll(), "the process ended with its main window")
         return closing
@@ -451,12 +534,12 @@ class EndToEnd(unittest.TestCase):
 
 def main():
     global PROGRAM, TOOL
-    missing = [tool for tool in ("Xvfb", "xdotool") if not shutil.which(tool)]
+    missing = [tool for tool in ("Xvfb", "xdotool", "openbox") if not shutil.which(tool)]
     if missing:
         print(f"e2e: skipped: {' and '.join(missing)} not installed (scripts/setup installs them)")
         return 77
     # Without these the test could not see or judge the screen: a failure, not a reason to skip.
-    for needed in (IMPORT, CONVERT, shutil.which("xprop"), shutil.which("xdg-open")):
+    for needed in (IMPORT, CONVERT, shutil.which("xprop"), shutil.which("xwininfo"), shutil.which("xdg-open")):
         if not needed or not os.access(needed, os.X_OK):
             print("e2e: ImageMagick, xprop (x11-utils) and xdg-open (xdg-utils) are needed; "
                   "scripts/setup installs them", file=sys.stderr)

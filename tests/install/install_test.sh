@@ -10,9 +10,13 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 fail() { echo "FAIL: $*"; exit 1; }
 app=$prefix/$libdir/zorvik-astrology-dictionary
-for f in ZorvikFreeAstrologyDictionary zorvik-dict astrology.dll ZorvikFreeAstrologyDictionary.ini; do
+for f in ZorvikFreeAstrologyDictionary zorvik-dict astrology.dll ZorvikFreeAstrologyDictionary.ini start.html help.html; do
     [[ -f $app/$f ]] || fail "$app/$f is missing"
 done
+# The configuration lives in <prefix>/etc, linked beside the executables.
+[[ $(readlink -f "$app/ZorvikFreeAstrologyDictionary.ini") == \
+    "$prefix/etc/zorvik-astrology-dictionary/ZorvikFreeAstrologyDictionary.ini" ]] ||
+    fail "the configuration is not linked into $prefix/etc"
 for f in ZorvikFreeAstrologyDictionary zorvik-dict; do
     [[ -L $prefix/$bindir/$f ]] || fail "launcher $prefix/$bindir/$f is missing"
     [[ $(readlink -f "$prefix/$bindir/$f") == "$(readlink -f "$app/$f")" ]] || fail "launcher $f points elsewhere"

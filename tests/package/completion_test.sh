@@ -32,8 +32,13 @@ expect() { # expect "ANSWERS" WORDS...
     [[ $got == "$want" ]] || fail "completing '$*': got '$got', expected '$want'"
 }
 
-commands=$( ("$tool" --help | sed -n 's/^  \([a-z][a-z-]*\) .*/\1/p'; echo help) | sort -u | tr '\n' ' ' | sed 's/ $//')
-[[ $commands == *info*merge* ]] || fail "$tool --help lists no commands"
+usage=$("$tool" help)
+commands=$(sed -n 's/^  \([a-z][a-z-]*\) .*/\1/p' <<<"$usage" | sort | tr '\n' ' ' | sed 's/ $//')
+[[ $commands == *help*info*merge* ]] || fail "$tool help lists no commands"
+# Every option the tool knows is offered somewhere.
+for option in $(grep -o -- '--[a-z][a-z-]*' <<<"$usage" | sort -u); do
+    grep -q -- "$option" "$completion" || fail "the completion never offers $option"
+done
 
 cd "$scratch" && touch astrology.dll update.dll terms.csv && mkdir folder
 expect "$commands" zorvik-dict ""

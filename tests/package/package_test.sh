@@ -31,8 +31,9 @@ root=$scratch/root
 dpkg-deb -x "$deb" "$root"
 app=$root/usr/lib/zorvik-astrology-dictionary
 share=$root/usr/share
-for f in "$app/ZorvikFreeAstrologyDictionary" "$app/zorvik-dict" "$app/astrology.dll" \
-    "$app/ZorvikFreeAstrologyDictionary.ini" "$share/applications/zorvik-astrology-dictionary.desktop" \
+ini=/etc/zorvik-astrology-dictionary/ZorvikFreeAstrologyDictionary.ini
+for f in "$app/ZorvikFreeAstrologyDictionary" "$app/zorvik-dict" "$app/astrology.dll" "$root$ini" \
+    "$share/applications/zorvik-astrology-dictionary.desktop" \
     "$share/icons/hicolor/scalable/apps/zorvik-astrology-dictionary.svg" \
     "$share/metainfo/$appstream_id.metainfo.xml" "$share/man/man1/zorvik-dict.1.gz" \
     "$share/man/man1/ZorvikFreeAstrologyDictionary.1.gz" "$share/bash-completion/completions/zorvik-dict" \
@@ -40,13 +41,22 @@ for f in "$app/ZorvikFreeAstrologyDictionary" "$app/zorvik-dict" "$app/astrology
     [[ -e $f ]] || fail "${f#"$root"} is not in the package"
 done
 
-# The unpacked tool, through its launcher, finds the unpacked configuration and dictionary. The
-# user's folders are empty scratch folders, so no copy of the user's own is read.
+# The configuration is a conffile in /etc, linked beside the executables.
+[[ $(readlink "$app/ZorvikFreeAstrologyDictionary.ini") == "$ini" ]] || fail "the configuration is not linked to $ini"
+[[ $(dpkg-deb --ctrl-tarfile "$deb" | tar -xOf - ./conffiles) == "$ini" ]] || fail "$ini is not a conffile"
+
+# The unpacked tool, through its launcher, finds the unpacked dictionary; the link beside it leads
+# to the system's /etc, so the unpacked configuration is named. The user's folders are empty
+# scratch folders, so no copy of the user's own is read.
 export HOME=$scratch/home XDG_DATA_HOME=$scratch/home/data XDG_CONFIG_HOME=$scratch/home/config
-unset ZORVIK_CONFIG ZORVIK_DB_PASSWORD
+export ZORVIK_CONFIG=$root$ini
+unset ZORVIK_DB_PASSWORD
 mkdir -p "$HOME"
 out=$("$root/usr/bin/zorvik-dict" lookup "$app/astrology.dll" Aries) || fail "lookup in the unpacked dictionary failed"
 [[ $out == https://* ]] || fail "unexpected lookup result: $out"
+# Without FILE, the configured dictionary: the unpacked one.
+[[ $("$root/usr/bin/zorvik-dict" lookup Aries) == "$out" ]] || fail "lookup in the configured dictionary failed"
+[[ $("$root/usr/bin/zorvik-dict" --version) == "zorvik-dict $version" ]] || fail "--version is not $version"
 
 # The AppStream metadata validates, names the unpacked desktop entry, and carries the version.
 appstreamcli validate --no-net "$share/metainfo/$appstream_id.metainfo.xml" || fail "appstreamcli validate failed"
@@ -59,8 +69,17 @@ for page in zorvik-dict ZorvikFreeAstrologyDictionary; do
     text=$(MANWIDTH=80 man --warnings -l "$share/man/man1/$page.1.gz" 2>"$scratch/man.err") ||
         fail "man -l $page failed"
     [[ ! -s $scratch/man.err ]] || { cat "$scratch/man.err"; fail "man warns on $page"; }
-    for section in NAME SYNOPSIS DESCRIPTION CONFIGURATION FILES "EXIT STATUS" "SEE ALSO"; do
+    for section in NAME SYNOPSIS DESCRIPTION CONFIGURATION FILES "EXIT STATUS" EXAMPLES "SEE ALSO"; do
         grep -q "^$section" <<<"$text" || fail "$page(1) has no $section section"
     done
+done
+# The tool's manual page names every command and option the tool lists.
+usage=$("$root/usr/bin/zorvik-dict" help)
+manual=$(MANWIDTH=200 man -l "$share/man/man1/zorvik-dict.1.gz" 2>/dev/null)
+for command in $(sed -n 's/^  \([a-z][a-z-]*\) .*/\1/p' <<<"$usage"); do
+    grep -Eq "^ +$command( |$)" <<<"$manual" || fail "zorvik-dict(1) does not describe $command"
+done
+for option in $(grep -o -- '--[a-z][a-z-]*' <<<"$usage" | sort -u); do
+    grep -q -- "$option" <<<"$manual" || fail "zorvik-dict(1) does not describe $option"
 done
 echo "package $(basename "$deb") is complete"

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QNetworkInformation>
 #include <QSettings>
@@ -45,7 +47,27 @@ std::unique_ptr<QMessageBox> QtMessageBox::build(QWidget* parent, const QString&
         box->setDefaultButton(QMessageBox::Ok);
         box->setEscapeButton(QMessageBox::Ok);
     }
+    // A box without an owner comes at start-up (a second copy, the update reminder), when no window
+    // of this copy is there to keep it in view and another copy's closing screen may be topmost:
+    // it stays above the other windows.
+    if (!parent)
+        box->setWindowFlag(Qt::WindowStaysOnTopHint);
+    // A short text would make the box narrower than its caption, which the title bar then cuts.
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+        grid->addItem(
+            new QSpacerItem(captionWidth(box->font()), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+            grid->rowCount(), 0, 1, grid->columnCount());
     return box;
+}
+
+int QtMessageBox::captionWidth(const QFont& font)
+{
+    // The title bar's font is the window manager's: take the box's font in bold, and room for the
+    // window icon and the title bar's buttons beside it.
+    QFont bold = font;
+    bold.setBold(true);
+    const int title = QFontMetrics(bold).horizontalAdvance(kProgramTitle);
+    return title + 6 * QFontMetrics(bold).height();
 }
 
 MessageBox::Answer QtMessageBox::show(QWidget* parent, const QString& text, Icon icon, Buttons buttons)

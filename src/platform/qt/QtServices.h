@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class QFont;
 class QMessageBox;
 
 namespace platform {
@@ -23,6 +24,8 @@ public:
     // The box show() runs, built but not shown: caption, icon, buttons, text with its line breaks.
     static std::unique_ptr<QMessageBox> build(QWidget* parent, const QString& text, Icon icon,
                                               Buttons buttons);
+    // The least width of a box that shows its whole caption in a title bar.
+    static int captionWidth(const QFont& font);
 };
 
 class QtFileChooser : public FileChooser {

@@ -2,6 +2,8 @@
 
 // Small helpers the auxiliary windows share for placing and colouring their controls.
 
+#include "config/Version.h"
+
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -13,7 +15,7 @@ namespace extra {
 
 // The caption of the program's windows: the main window, the progress window, About and the
 // closing screen.
-inline const QString kWindowCaption = QStringLiteral("Zorvik Astrology Dictionary v1.80");
+inline const QString kWindowCaption = QStringLiteral("Zorvik Astrology Dictionary v" ZORVIK_VERSION);
 
 // Places a control by its rectangle in twips, inside its parent.
 void placeTwips(QWidget* control, double left, double top, double width, double height);
@@ -21,9 +23,17 @@ void placeTwips(QWidget* control, double left, double top, double width, double 
 void setColours(QWidget* control, const QColor& text, const QColor& background = QColor());
 // Centres a top-level window, with its frame, on its screen (the primary one before it has one).
 void centreOnScreen(QWidget* window);
-// Widens a one-line label whose text the substitute font makes longer than its place, as far
-// as its parent has room, so the text is not cut off. Call after placing it.
-void widenToText(QLabel* label);
+// Fits the text of each label of the window in its place where the substitute font needs more
+// room than the label was given: a one-line label widens to the right, a wrapping one grows
+// downward, each only into free space (inside its parent, up to the next control); where that is
+// not enough, its letters are narrowed, at the same point size, down to 90 % of their width.
+// Call once every control of the window is placed.
+void fitLabelsToText(QWidget* window);
+// The same for one label.
+void fitToText(QLabel* label);
 QFont withStyle(QFont font, bool bold, bool underline = false);
+// Lets Enter and keypad Enter press whichever push button of the window has the focus, as they
+// do in a dialog; Space keeps pressing it too. Call once the window's buttons exist.
+void enterPressesFocusedButton(QWidget* window);
 
 } // namespace extra

@@ -11,6 +11,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 
 namespace extra {
 namespace {
@@ -49,21 +50,18 @@ frmAbout::frmAbout(QWidget* parent)
     placeTwips(m_picture1, 240, 90, 510, 510);
     m_picture1->setPixmap(platform::programIcon().pixmap(m_picture1->size()));
 
-    m_label2 = whiteLabel(this, "Label2", QStringLiteral("Zorvik Astrology Dictionary v1.80"),
-                          withStyle(platform::verdanaFont(9.75), true), false);
+    m_label2 =
+        whiteLabel(this, "Label2", kWindowCaption, withStyle(platform::verdanaFont(9.75), true), false);
     placeTwips(m_label2, 1080, 90, 3285, 240);
-    widenToText(m_label2);
 
     m_label1 = whiteLabel(this, "Label1", kDescription, platform::verdanaFont(8.25), true);
     placeTwips(m_label1, 1080, 480, 5655, 1065);
 
-    const QString home = common::configured(&config::Configuration::HomeSiteAddress);
-    m_lblHomePage = new LinkLabel(QStringLiteral("Click here to visit ") + home, this);
+    m_lblHomePage = new LinkLabel(QStringLiteral("Click here to visit ") + common::homeSiteShown(), this);
     m_lblHomePage->setObjectName(QStringLiteral("lblHomePage"));
     m_lblHomePage->setFont(withStyle(platform::verdanaFont(8.25), false, true));
     setColours(m_lblHomePage, Qt::white);
     placeTwips(m_lblHomePage, 2640, 1680, 4050, 195);
-    widenToText(m_lblHomePage);
 
     m_label3 =
         whiteLabel(this, "Label3",
@@ -77,7 +75,6 @@ frmAbout::frmAbout(QWidget* parent)
     m_lblCoBrand->setFont(withStyle(platform::verdanaFont(8.25), false, true));
     setColours(m_lblCoBrand, Qt::white);
     placeTwips(m_lblCoBrand, 4410, 2565, 2355, 195);
-    widenToText(m_lblCoBrand);
 
     // A black rule, two pixels wide, across the window from (-60, 2910) to (6840, 2910).
     m_line1 = new QFrame(this);
@@ -96,6 +93,13 @@ frmAbout::frmAbout(QWidget* parent)
     connect(m_cmdOK, &QPushButton::clicked, this, &frmAbout::cmdOK_Click);
     connect(m_lblHomePage, &LinkLabel::clicked, this, &frmAbout::lblHomePage_Click);
     connect(m_lblCoBrand, &LinkLabel::clicked, this, &frmAbout::lblCoBrand_Click);
+
+    // Label3's lines may need more height than its place; the link beneath it then moves down with
+    // them, keeping above the rule, so that neither covers the other.
+    const int label3Bottom = m_label3->y() + m_label3->heightForWidth(m_label3->width());
+    if (label3Bottom > m_lblCoBrand->y())
+        m_lblCoBrand->move(m_lblCoBrand->x(), std::min(label3Bottom, m_line1->y() - m_lblCoBrand->height()));
+    fitLabelsToText(this);
 
     centreOnScreen(this);
 }

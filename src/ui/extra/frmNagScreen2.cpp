@@ -23,7 +23,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
-#include <QUrl>
 
 namespace extra {
 namespace {
@@ -100,7 +99,6 @@ frmNagScreen2::frmNagScreen2(QWidget* parent)
     m_label1->setObjectName(QStringLiteral("Label1"));
     m_label1->setFont(platform::dialogFont(18));
     placeTwips(m_label1, 1080, 240, 4740, 435);
-    widenToText(m_label1);
 
     m_label2 = new QLabel(this);
     m_label2->setObjectName(QStringLiteral("Label2"));
@@ -110,8 +108,8 @@ frmNagScreen2::frmNagScreen2(QWidget* parent)
     m_label2->setFont(withStyle(platform::verdanaFont(9.75), true));
     placeTwips(m_label2, 120, 840, 6975, 1095);
 
-    const QString host = QUrl(common::configured(&config::Configuration::HomeSiteAddress)).host();
-    m_check1 = new QCheckBox(QStringLiteral("Click Here To Visit ") + host + QStringLiteral(" Now"), this);
+    m_check1 = new QCheckBox(
+        QStringLiteral("Click Here To Visit ") + common::homeSiteHostShown() + QStringLiteral(" Now"), this);
     m_check1->setObjectName(QStringLiteral("Check1"));
     m_check1->setFont(platform::verdanaFont(14.25));
     setColours(m_check1, QColor(0, 0, 192));
@@ -134,6 +132,7 @@ frmNagScreen2::frmNagScreen2(QWidget* parent)
     setTabOrder(m_txtFriendName, m_txtMessage);
     setTabOrder(m_txtMessage, m_check1);
     m_cmdClose->setFocus();
+    enterPressesFocusedButton(this);
 
     for (QWidget* field : {static_cast<QWidget*>(m_txtName), static_cast<QWidget*>(m_txtEmail),
                            static_cast<QWidget*>(m_txtFriendName), static_cast<QWidget*>(m_txtFriendEmail),
@@ -146,6 +145,7 @@ frmNagScreen2::frmNagScreen2(QWidget* parent)
     connect(m_cmdSubmit, &QPushButton::clicked, this, &frmNagScreen2::cmdSubmit_Click);
 
     Form_Load();
+    fitLabelsToText(this);
     centreOnScreen(this);
 }
 
@@ -195,7 +195,6 @@ void frmNagScreen2::buildDownloadFrame()
     m_lblGoToHome->setFont(withStyle(platform::verdanaFont(9), true, true));
     setColours(m_lblGoToHome, QColor(255, 255, 0));
     placeTwips(m_lblGoToHome, 75, 4250, 3585, 210);
-    widenToText(m_lblGoToHome);
 }
 
 int frmNagScreen2::supportMessageNumber(quint32 seed)

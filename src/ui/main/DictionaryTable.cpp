@@ -7,14 +7,25 @@ DictionaryTable DictionaryTable::open()
     DictionaryTable table;
     jet::Result<std::unique_ptr<dictionary::Connection>> connection =
         dictionary::OpenConnection(dictionary::DictionaryPath());
-    if (!connection)
+    if (!connection) {
+        table.m_error = QString::fromStdString(connection.error().message);
         return table;
+    }
     table.m_connection = std::move(connection).value();
     jet::Result<std::unique_ptr<dictionary::Recordset>> rows =
         dictionary::OpenRecordset(*table.m_connection, QStringLiteral("Select * from astro"));
     if (rows)
         table.m_recordset = std::move(rows).value();
+    else
+        table.m_error = QString::fromStdString(rows.error().message);
     return table;
+}
+
+QString DictionaryTable::error() const
+{
+    if (!m_error.isEmpty() || !m_recordset)
+        return m_error;
+    return m_recordset->error();
 }
 
 bool DictionaryTable::hasRows()

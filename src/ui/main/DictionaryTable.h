@@ -16,6 +16,8 @@ public:
     static DictionaryTable open();
 
     bool failed() const { return !m_recordset; }
+    // Why the table could not be opened, or the first read failure met so far; else the empty text.
+    QString error() const;
     // Whether the query returned at least one row.
     bool hasRows();
     // The position of a field among the table's fields, or -1 when the table has none of that name.
@@ -30,6 +32,7 @@ public:
     void forEachRow(const std::function<bool()>& visit);
 
 private:
+    QString m_error; // from opening
     std::unique_ptr<dictionary::Connection> m_connection;
     std::unique_ptr<dictionary::Recordset> m_recordset; // declared last: released first
 };

@@ -89,6 +89,7 @@ MDI::MDI(QWidget* parent) : QMainWindow(parent), m_keywords(new KeywordListModel
     buildToolbar();
     buildPanels();
     setTabOrder();
+    extra::enterPressesFocusedButton(this);
     connectCommands();
 
     // Restored placement: a client area of 9900 x 7080 below the menu bar, centred on the screen.
@@ -131,11 +132,23 @@ void MDI::connectCommands()
 void MDI::MDIForm_Load()
 {
     browser::CheckOnline();
-    FillKeywordList();
+    // A dictionary that cannot be read would otherwise look like an empty one: say so, once, before
+    // the window opens with what could be listed.
+    const QString error = appendDictionaryKeys();
+    if (!error.isEmpty()) {
+        if (auto box = platform::services().messageBox)
+            box->show(nullptr, kOpenFailedMessage + QLatin1Char('\r') + error,
+                      platform::MessageBox::Icon::Critical);
+    }
     m_lstKeys->setColumnWidth(0, twipsToPixels(pixelsToTwips(m_lstKeys->width()) - 200));
 }
 
 void MDI::FillKeywordList()
+{
+    appendDictionaryKeys();
+}
+
+QString MDI::appendDictionaryKeys()
 {
     QStringList keys;
     DictionaryTable table = DictionaryTable::open();
@@ -146,6 +159,7 @@ void MDI::FillKeywordList()
         return true;
     });
     m_keywords->append(keys);
+    return table.error();
 }
 
 void MDI::MDIForm_Unload()
@@ -271,12 +285,23 @@ void MDI::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
     MDIForm_Resize();
-    // The pane sizes itself from this window when it loads; once this window has reached its
-    // maximized start-up size, the pane lays itself out again from it, once.
-    if (!m_startSizeApplied && isMaximized() && m_pane) {
-        m_startSizeApplied = true;
+    // The pane sizes itself from this window when it loads, before the window is shown. A window
+    // manager maximizes late and may do it in steps (Qt reports the window maximized while it still
+    // has its restored size), so every size the window takes while it is still maximized from the
+    // start is its start-up size, and the pane lays itself out from it again.
+    if (m_followsStartSize && isMaximized() && m_pane)
         m_pane->Form_Resize();
-    }
+}
+
+void MDI::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // Once the window leaves its start-up maximized state, its sizes are the user's: the pane
+    // keeps the size it was given last.
+    if (event->type() == QEvent::WindowStateChange &&
+        (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMaximized) &&
+        !(windowState() & Qt::WindowMaximized))
+        m_followsStartSize = false;
 }
 
 bool MDI::eventFilter(QObject* watched, QEvent* event)

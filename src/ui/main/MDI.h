@@ -97,6 +97,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void buildMenu();
@@ -108,8 +110,12 @@ private:
     void buildKeywordPanel(QWidget* client);
     void buildBottomStrip(QWidget* client);
     void setTabOrder();
+    // The controls Tab walks, in order: the option group's selected button first.
+    QList<QWidget*> tabStops() const;
     void connectCommands();
 
+    // FillKeywordList's work; returns why the dictionary could not be read, or the empty text.
+    QString appendDictionaryKeys();
     ResizeRects currentRects() const;
     void applyRects(const ResizeRects& rects);
 
@@ -127,7 +133,8 @@ private:
     KeywordListModel* m_keywords = nullptr;
     QPointer<browser::frmMain> m_pane;
     QPointer<QMdiSubWindow> m_paneWindow;
-    bool m_startSizeApplied = false;
+    // True until the window first leaves the maximized state it starts in.
+    bool m_followsStartSize = true;
     bool m_unloaded = false;
 
     QToolBar* m_tb = nullptr;

@@ -8,6 +8,7 @@
 #include "ui/main/MDI.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QFrame>
 #include <QGridLayout>
@@ -337,11 +338,41 @@ void MDI::setTabOrder()
 {
     // Increasing tab index: the option group, Display, Search, the list, the box, Donate, Exit.
     const QList<QWidget*> chain = {m_optExact, m_optWildCard, m_optGoogle, m_cmdDisplay, m_cmdSearch,
-                                   m_lstKeys,  m_txtKey,      m_cmdDonate, m_cmdExit,    m_mdiArea};
+                                   m_lstKeys,  m_txtKey,      m_cmdDonate, m_cmdExit};
     for (qsizetype i = 0; i + 1 < chain.size(); ++i)
         QWidget::setTabOrder(chain[i], chain[i + 1]);
     for (QToolButton* button : m_tb->findChildren<QToolButton*>())
         button->setFocusPolicy(Qt::NoFocus);
+}
+
+QList<QWidget*> MDI::tabStops() const
+{
+    QRadioButton* option = m_optGoogle->isChecked()     ? m_optGoogle
+                           : m_optWildCard->isChecked() ? m_optWildCard
+                                                        : m_optExact;
+    return {option, m_cmdDisplay, m_cmdSearch, m_lstKeys, m_txtKey, m_cmdDonate, m_cmdExit};
+}
+
+bool MDI::focusNextPrevChild(bool next)
+{
+    // Tab walks the window's own controls and wraps from Exit to the option group; the page keeps
+    // Tab to itself and is reached with F6 or a click. A control Tab does not stop at (a toolbar
+    // button, the pane's frame) leads to the first or last stop.
+    const QList<QWidget*> stops = tabStops();
+    const auto at = stops.indexOf(QApplication::focusWidget());
+    const qsizetype count = stops.size();
+    qsizetype to = next ? 0 : count - 1;
+    if (at >= 0)
+        to = (at + (next ? 1 : count - 1)) % count;
+    for (qsizetype tried = 0; tried < count; ++tried) {
+        QWidget* stop = stops[to];
+        if (stop->isVisible() && stop->isEnabled()) {
+            stop->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+        to = (to + (next ? 1 : count - 1)) % count;
+    }
+    return QMainWindow::focusNextPrevChild(next);
 }
 
 } // namespace mainwindow

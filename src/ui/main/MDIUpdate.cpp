@@ -13,6 +13,21 @@
 
 namespace mainwindow {
 
+QString updatedMessage(const dictionary::MergeOutcome& outcome)
+{
+    if (outcome.failed == 0)
+        return dictionary::kUpdatedMessage;
+    // Rows the dictionary refused are not a success to keep quiet about: the count and the first
+    // reason follow on a line of their own.
+    const QString notAdded =
+        outcome.failed == 1
+            ? QStringLiteral("1 row of the update could not be added: %1").arg(outcome.failure)
+            : QStringLiteral("%1 rows of the update could not be added; the first: %2")
+                  .arg(outcome.failed)
+                  .arg(outcome.failure);
+    return dictionary::kUpdatedMessage + QLatin1Char('\r') + notAdded;
+}
+
 void MDI::updateFailed(const QString& reason)
 {
     if (auto box = platform::services().messageBox)
@@ -55,7 +70,7 @@ void MDI::mnuUpdate_Click()
 
     // The list is repainted, not reloaded: the new keys appear the next time it is filled.
     m_lstKeys->viewport()->update();
-    message(dictionary::kUpdatedMessage);
+    message(updatedMessage(merged.value()));
     m_txtKey->setFocus();
 }
 

@@ -2,7 +2,15 @@
 
 #include <QString>
 
+namespace dictionary {
+struct MergeOutcome;
+}
+
 namespace mainwindow {
+
+// The message after a merge: the success message, and when rows could not be added, a line
+// with their number and the first reason.
+QString updatedMessage(const dictionary::MergeOutcome& outcome);
 
 // The main window's notices. Line breaks are a carriage return alone.
 inline const QString kEmptyBoxMessage = QStringLiteral("Please Enter Search Term");
@@ -12,6 +20,9 @@ inline const QString kNotFoundMessage =
 // Shown in place of the success message when the dictionary itself could not be updated; the
 // reason follows on the next line.
 inline const QString kUpdateFailedMessage = QStringLiteral("The Astrology Dictionary could not be updated");
+// Shown at start when the dictionary cannot be opened or read; the reason, which names the file,
+// follows on the next line.
+inline const QString kOpenFailedMessage = QStringLiteral("The Astrology Dictionary could not be opened");
 inline const QString kAlreadyRunningMessage = QStringLiteral("Application is already running");
 
 } // namespace mainwindow

@@ -23,6 +23,7 @@ class QtServicesTest : public QObject {
 private slots:
     void messageBoxIsBuiltAsAsked_data();
     void messageBoxIsBuiltAsAsked();
+    void startUpBoxStaysOnTopAndShowsItsCaption();
     void settingsRoundTripThroughTheIniFile();
     void settingsAreAddressedByApplicationAndSection();
     void unwritableSettingsReportFailure();
@@ -79,6 +80,28 @@ void QtServicesTest::messageBoxIsBuiltAsAsked()
     QVERIFY(box->escapeButton());
     if (MessageBox::Buttons(buttons) == MessageBox::Buttons::YesNo)
         QCOMPARE(box->escapeButton(), box->button(QMessageBox::No));
+}
+
+void QtServicesTest::startUpBoxStaysOnTopAndShowsItsCaption()
+{
+    // Without an owner (at start-up) the box stays above every window, another copy's topmost
+    // closing screen included; with one, it stacks with its owner.
+    auto ownerless = platform::QtMessageBox::build(nullptr, QStringLiteral("Application is already running"),
+                                                   MessageBox::Icon::Information, MessageBox::Buttons::Ok);
+    QVERIFY(ownerless->windowFlags() & Qt::WindowStaysOnTopHint);
+    QWidget owner;
+    auto owned = platform::QtMessageBox::build(&owner, QStringLiteral("x"), MessageBox::Icon::Information,
+                                               MessageBox::Buttons::Ok);
+    QVERIFY(!(owned->windowFlags() & Qt::WindowStaysOnTopHint));
+
+    // A one-letter text still gives a box wider than its caption in bold.
+    owned->show();
+    QVERIFY(QTest::qWaitForWindowExposed(owned.get()));
+    QFont bold = owned->font();
+    bold.setBold(true);
+    QVERIFY(owned->width() >= platform::QtMessageBox::captionWidth(owned->font()));
+    QVERIFY(platform::QtMessageBox::captionWidth(owned->font()) >
+            QFontMetrics(bold).horizontalAdvance(QStringLiteral("Zorvik Astrology Dictionary")));
 }
 
 void QtServicesTest::settingsRoundTripThroughTheIniFile()

@@ -14,7 +14,10 @@ struct AddressCase {
     const char* expected; // nullptr: nothing is loaded
 };
 
-void PrintTo(const AddressCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const AddressCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class AddressToLoad : public testing::TestWithParam<AddressCase> {
 protected:
@@ -50,8 +53,29 @@ INSTANTIATE_TEST_SUITE_P(
         AddressCase{"Term", "Sun sign", "https://search.test/search?q=Sun%20sign"},
         AddressCase{"TermWithReservedCharacters", "a&b=c#d", "https://search.test/search?q=a%26b%3Dc%23d"},
         AddressCase{"TermWithAColon", "Aries: the Ram", "https://search.test/search?q=Aries%3A%20the%20Ram"},
-        AddressCase{"HostWithoutScheme", "www.zorvik.example",
-                    "https://search.test/search?q=www.zorvik.example"},
+        AddressCase{"DottedName", "www.zorvik.example", "http://www.zorvik.example"},
+        AddressCase{"DottedNameWithPath", "www.example.org/def/aries.html",
+                    "http://www.example.org/def/aries.html"},
+        AddressCase{"DottedNameWithPortAndQuery", "example.org:8080?q=a b",
+                    "http://example.org:8080?q=a%20b"},
+        AddressCase{"Ipv4WithPortAndPath", "127.0.0.1:8080/def/x", "http://127.0.0.1:8080/def/x"},
+        AddressCase{"Localhost", "localhost", "http://localhost"},
+        AddressCase{"LocalhostWithPort", "localhost:8080/x", "http://localhost:8080/x"},
+        AddressCase{"Ipv6", "[::1]:8080/x", "http://[::1]:8080/x"},
+        AddressCase{"InternationalName",
+                    "b\xC3\xBC"
+                    "cher.example/a",
+                    "http://xn--bcher-kva.example/a"},
+        AddressCase{"NumberIsATerm", "1.5", "https://search.test/search?q=1.5"},
+        AddressCase{"AbbreviationIsATerm", "e.g", "https://search.test/search?q=e.g"},
+        AddressCase{"FiveNumbersAreATerm", "1.2.3.4.5", "https://search.test/search?q=1.2.3.4.5"},
+        AddressCase{"OctetTooLargeIsATerm", "127.0.0.256", "https://search.test/search?q=127.0.0.256"},
+        AddressCase{"NameWithABlankIsATerm", "St. Lucia", "https://search.test/search?q=St.%20Lucia"},
+        AddressCase{"EmailIsATerm", "ads@zorvik.example",
+                    "https://search.test/search?q=ads%40zorvik.example"},
+        AddressCase{"PortNotANumberIsATerm", "example.org:abc",
+                    "https://search.test/search?q=example.org%3Aabc"},
+        AddressCase{"WordIsATerm", "Aries", "https://search.test/search?q=Aries"},
         AddressCase{"Empty", "", nullptr}, AddressCase{"Blanks", "  \t ", nullptr},
         AddressCase{"JavaScript", "javascript:alert(1)", nullptr},
         AddressCase{"JavaScriptInOtherCase", "JaVaScRiPt:alert(1)", nullptr},

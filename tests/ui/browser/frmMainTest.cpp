@@ -9,9 +9,12 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QSet>
 #include <QTest>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
@@ -85,6 +88,8 @@ private slots:
     void scriptLinkIsNotFollowed();
     void newWindowLinkOpensInThePane();
     void layoutInTheMdiArea();
+    void shippedPagesLoadAndLeadToDefinitions_data();
+    void shippedPagesLoadAndLeadToDefinitions();
 
 private:
     // The main window's load step as far as the pane is concerned: the connection check, then
@@ -227,6 +232,72 @@ void frmMainTest::firstPage()
     QCOMPARE(m_pane->WB()->size(), QSize(600, 436));
     waitLoaded(expectedTarget);
     QCOMPARE(m_server.targets().value(0), expectedTarget);
+}
+
+void frmMainTest::shippedPagesLoadAndLeadToDefinitions_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("definitions"); // links to definition pages of the shipped dictionary
+    QTest::newRow("start page, the built-in first page") << "HomeSiteAddress"
+                                                         << "Zorvik Astrology Dictionary" << 27;
+    QTest::newRow("help page") << "HelpPageAddress"
+                               << "Zorvik Astrology Dictionary: Help" << 0;
+}
+
+void frmMainTest::shippedPagesLoadAndLeadToDefinitions()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, title);
+    QFETCH(int, definitions);
+    // The built-in addresses name the pages beside the program, in the build tree here.
+    const auto saved = config::current();
+    const auto builtIn = config::Configuration::defaults(ZORVIK_APP_DIR);
+    const QUrl address(QString::fromStdString(
+        page == QLatin1String("HomeSiteAddress") ? builtIn.HomeSiteAddress : builtIn.HelpPageAddress));
+    QVERIFY(address.isLocalFile());
+    if (page == QLatin1String("HomeSiteAddress")) {
+        config::set(builtIn);
+        openPane(true);
+        config::set(saved);
+    } else {
+        openPane(true);
+        m_pane->navigate(address.toString());
+    }
+    QTRY_VERIFY2(m_log.has(address, Status::LoadSucceededStatus), qPrintable(address.toString()));
+    QTRY_COMPARE(m_pane->WB()->title(), title);
+
+    QStringList links;
+    bool answered = false;
+    m_pane->WB()->page()->runJavaScript(QStringLiteral("Array.from(document.links, a => a.href)"),
+                                        QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
+                                            links = v.toStringList();
+                                            answered = true;
+                                        });
+    QTRY_VERIFY(answered);
+
+    // Every web link is the Link of a row of the shipped dictionary; every other one, a shipped page.
+    QFile csv(QStringLiteral(ZORVIK_SOURCE_DIR "/data/astrology.csv"));
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    QSet<QString> dictionaryLinks;
+    for (const QByteArray& line : csv.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.trimmed().split(',');
+        if (fields.size() == 3)
+            dictionaryLinks.insert(QString::fromUtf8(fields[1]));
+    }
+    int toDefinitions = 0;
+    for (const QString& link : links) {
+        const QUrl url(link);
+        if (url.isLocalFile()) {
+            QVERIFY2(QFileInfo::exists(url.toLocalFile()), qPrintable(link));
+            QCOMPARE(QFileInfo(url.toLocalFile()).path(), QStringLiteral(ZORVIK_APP_DIR));
+        } else {
+            QVERIFY2(dictionaryLinks.contains(link), qPrintable(link));
+            ++toDefinitions;
+        }
+    }
+    QCOMPARE(toDefinitions, definitions);
+    QVERIFY(!links.isEmpty());
 }
 
 void frmMainTest::offlineNoticeForTheWholeRun()

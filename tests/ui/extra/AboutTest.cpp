@@ -1,6 +1,7 @@
 #include "config/Configuration.h"
 #include "platform/Twips.h"
 #include "support/FakeServices.h"
+#include "support/TextFit.h"
 #include "ui/extra/frmAbout.h"
 
 #include <QLabel>
@@ -24,6 +25,8 @@ private slots:
     void linksOpenAndLeaveTheWindowOpen();
     void okEnterAndEscapeClose_data();
     void okEnterAndEscapeClose();
+    void textsShowWhole_data();
+    void textsShowWhole();
 
 private:
     std::unique_ptr<fakes::FakeServices> m_fakes;
@@ -121,9 +124,12 @@ void AboutTest::controls()
     QVERIFY(label);
     QCOMPARE(label->text(), text);
     QCOMPARE(label->textFormat(), Qt::PlainText);
-    QCOMPARE(label->pos(), place.topLeft());
-    QCOMPARE(label->height(), place.height());
-    QVERIFY(label->width() >= place.width()); // one-line labels may widen for a wider font
+    // Labels may grow (one-line ones to the right, wrapping ones downward) for a wider font, and the
+    // link under Label3 moves down with it.
+    QCOMPARE(label->x(), place.x());
+    QVERIFY(label->y() >= place.y() && label->y() <= place.y() + platform::twipsToPixels(150));
+    QVERIFY(label->height() >= place.height());
+    QVERIFY(label->width() >= place.width());
     QCOMPARE(label->font().pointSizeF(), points);
     QCOMPARE(label->font().bold(), bold);
     QCOMPARE(label->font().underline(), link);
@@ -180,6 +186,30 @@ void AboutTest::okEnterAndEscapeClose()
         QTest::keyClick(m_about, way == 1 ? Qt::Key_Return : Qt::Key_Escape);
     QTRY_VERIFY(!m_about->isVisible());
     QVERIFY(m_fakes->addressOpener->addresses.isEmpty());
+}
+
+void AboutTest::textsShowWhole_data()
+{
+    QTest::addColumn<QString>("home");
+    QTest::newRow("a web home page") << "https://home.test/";
+    QTest::newRow("the shipped start page") << "file:///usr/lib/zorvik-astrology-dictionary/start.html";
+}
+
+void AboutTest::textsShowWhole()
+{
+    QFETCH(QString, home);
+    auto c = config::current();
+    c.HomeSiteAddress = home.toStdString();
+    config::set(c);
+    delete m_about;
+    m_about = new extra::frmAbout();
+    m_about->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_about));
+    const QStringList clipped = fakes::clippedTexts(m_about);
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
+    // The rule runs from outside the window's left edge to its right one, under no control.
+    const QStringList overlapping = fakes::overlappingControls(m_about);
+    QVERIFY2(overlapping.isEmpty(), qPrintable(overlapping.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(AboutTest)

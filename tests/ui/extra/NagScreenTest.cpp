@@ -1,6 +1,7 @@
 #include "config/Configuration.h"
 #include "platform/Twips.h"
 #include "support/FakeServices.h"
+#include "support/TextFit.h"
 #include "ui/extra/frmNagScreen2.h"
 
 #include <QCheckBox>
@@ -71,7 +72,11 @@ private slots:
     void submittedValuesCannotChangeTheQuery();
 
     void exitEndsTheProcess();
+    void enterPressesTheFocusedButton_data();
+    void enterPressesTheFocusedButton();
     void closeBoxEndsTheProcess();
+    void textsShowWhole_data();
+    void textsShowWhole();
 
 private:
     template <typename T> T* child(const char* name) const
@@ -504,6 +509,32 @@ void NagScreenTest::exitEndsTheProcess()
     QTRY_VERIFY(m_screen.isNull()); // closed and deleted
 }
 
+void NagScreenTest::enterPressesTheFocusedButton_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("Return on Exit") << "cmdClose" << int(Qt::Key_Return) << "end:0";
+    QTest::newRow("keypad Enter on Exit") << "cmdClose" << int(Qt::Key_Enter) << "end:0";
+    QTest::newRow("Return on Refer A Friend Now")
+        << "cmdSubmit" << int(Qt::Key_Return) << "box:Please Enter Proper Email Address";
+    QTest::newRow("Space on Refer A Friend Now")
+        << "cmdSubmit" << int(Qt::Key_Space) << "box:Please Enter Proper Email Address";
+}
+
+void NagScreenTest::enterPressesTheFocusedButton()
+{
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    QFETCH(QString, result);
+    showActive();
+    auto* pressed = child<QPushButton>(qPrintable(button));
+    pressed->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), pressed);
+    QTest::keyClick(pressed, Qt::Key(key));
+    QTRY_COMPARE(m_fakes->log->isEmpty() ? QString() : m_fakes->log->last(), result);
+}
+
 void NagScreenTest::closeBoxEndsTheProcess()
 {
     showActive();
@@ -511,6 +542,34 @@ void NagScreenTest::closeBoxEndsTheProcess()
     QCOMPARE(m_fakes->endCodes, QList<int>{0});
     QCOMPARE(m_fakes->log->mid(m_fakes->log->size() - 2), (QStringList{"release", "end:0"}));
     QTRY_VERIFY(m_screen.isNull());
+}
+
+void NagScreenTest::textsShowWhole_data()
+{
+    QTest::addColumn<int>("message");
+    for (int n = 0; n < 4; ++n)
+        QTest::addRow("support message %d", n) << n;
+}
+
+void NagScreenTest::textsShowWhole()
+{
+    QFETCH(int, message);
+    // The community name the shipped configuration gives, in every support message.
+    auto c = config::current();
+    c.CommunitySiteName = "www.zorvik.example";
+    config::set(c);
+    quint32 seed = 0;
+    while (frmNagScreen2::supportMessageNumber(seed) != message)
+        ++seed;
+    m_fakes->clock->seedValue = seed;
+    delete m_screen;
+    m_screen = new frmNagScreen2();
+    showActive();
+    const QStringList clipped = fakes::clippedTexts(m_screen);
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
+    // The message box lies beyond the frame's visible part, as designed.
+    const QStringList overlapping = fakes::overlappingControls(m_screen);
+    QVERIFY2(overlapping.isEmpty(), qPrintable(overlapping.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(NagScreenTest)

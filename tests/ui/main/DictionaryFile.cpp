@@ -12,9 +12,7 @@ std::optional<std::string> text(const std::optional<QString>& value)
     return value->toStdString();
 }
 
-} // namespace
-
-QString makeDictionaryFile(const QString& path, const QList<Entry>& rows, const QString& password)
+QString makeFile(const QString& path, const QList<Entry>& rows, const QString& password, jet::Version version)
 {
     jet::TableSpec astro;
     astro.name = "astro";
@@ -25,8 +23,20 @@ QString makeDictionaryFile(const QString& path, const QList<Entry>& rows, const 
     for (const Entry& e : rows)
         astro.rows.push_back({text(e.Key), text(e.Link), text(e.Names)});
     const jet::Result<void> made =
-        jet::createDatabase(path.toStdString(), jet::Version::Jet4, password.toStdString(), {astro});
+        jet::createDatabase(path.toStdString(), version, password.toStdString(), {astro});
     return made ? QString() : QString::fromStdString(made.error().message);
+}
+
+} // namespace
+
+QString makeDictionaryFile(const QString& path, const QList<Entry>& rows, const QString& password)
+{
+    return makeFile(path, rows, password, jet::Version::Jet4);
+}
+
+QString makeJet3DictionaryFile(const QString& path, const QList<Entry>& rows)
+{
+    return makeFile(path, rows, kDictionaryPassword, jet::Version::Jet3);
 }
 
 QList<Entry> entriesFor(const QStringList& keys)

@@ -21,6 +21,8 @@ struct Entry {
 // Returns "" on success, else why not.
 QString makeDictionaryFile(const QString& path, const QList<Entry>& rows,
                            const QString& password = kDictionaryPassword);
+// The same as a Jet 3 file, whose text is Windows-1252: it cannot hold every key.
+QString makeJet3DictionaryFile(const QString& path, const QList<Entry>& rows);
 
 // Entries whose Link is derived from the key: "https://dict.test/<key>".
 QList<Entry> entriesFor(const QStringList& keys);

@@ -574,8 +574,10 @@ void LookupTest::displayRecreatesAClosedPane()
 
 void LookupTest::missingDictionary()
 {
-    MDI* mdi = m_fixture->start();
+    MDI* mdi = m_fixture->startWithoutDictionary();
     QVERIFY(mdi);
+    QCOMPARE(m_fixture->services.messageBox->shown.size(), 1); // the dictionary could not be opened
+    m_fixture->services.messageBox->shown.clear();
     QVERIFY(m_fixture->listed().isEmpty());
     for (const char* mode : {"optExact", "optWildCard"}) {
         m_fixture->button(mode)->click();

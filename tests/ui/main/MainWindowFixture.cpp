@@ -1,5 +1,6 @@
 #include "MainWindowFixture.h"
 
+#include "DictionaryFile.h"
 #include "app/StartProgram.h"
 #include "config/Configuration.h"
 #include "ui/browser/PaneState.h"
@@ -8,6 +9,7 @@
 #include "ui/main/MDI.h"
 
 #include <QAbstractButton>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTreeView>
 
@@ -44,6 +46,16 @@ QString MainWindowFixture::dictionaryPath() const
 }
 
 mainwindow::MDI* MainWindowFixture::start()
+{
+    if (!QFileInfo::exists(dictionaryPath())) {
+        const QString made = makeDictionaryFile(dictionaryPath(), {});
+        if (!made.isEmpty())
+            qWarning("%s", qPrintable(made));
+    }
+    return startWithoutDictionary();
+}
+
+mainwindow::MDI* MainWindowFixture::startWithoutDictionary()
 {
     startup::StartProgram();
     m_mdi = findMdi();

@@ -27,15 +27,18 @@ inline const QString kLoopback = QStringLiteral("http://127.0.0.1:9/");
 class MainWindowFixture {
 public:
     // Fake services (offline unless told), a configuration whose dictionary lies in a fresh
-    // temporary folder (missing until a test writes it).
+    // temporary folder (missing until a test or start() writes it).
     MainWindowFixture();
     ~MainWindowFixture();
 
     QString dictionaryPath() const;
     QString folder() const { return m_folder.path(); }
 
-    // Runs StartProgram and returns the main window it opened (nullptr when none).
+    // Runs StartProgram and returns the main window it opened (nullptr when none). A dictionary the
+    // test has not written is made, empty, first: the window reports one it cannot open.
     mainwindow::MDI* start();
+    // The same with no dictionary file at all.
+    mainwindow::MDI* startWithoutDictionary();
     mainwindow::MDI* mdi() const { return m_mdi; }
 
     // The keyword panel's controls.

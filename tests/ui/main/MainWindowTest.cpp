@@ -1,12 +1,17 @@
+#include "DictionaryFile.h"
 #include "MainWindowFixture.h"
 #include "platform/Twips.h"
 #include "startup/modHelp.h"
+#include "support/TextFit.h"
 #include "ui/extra/frmAbout.h"
 #include "ui/extra/frmNagScreen2.h"
 #include "ui/main/MDI.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,11 +19,13 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <QUrl>
 
 using mainwindow::MDI;
 using testing::MainWindowFixture;
@@ -51,11 +58,16 @@ private slots:
     void cleanup();
 
     void opensMaximizedWithThePaneInTheChildArea();
+    void paneFollowsTheStartUpMaximizingOnly();
     void controlsMenusAndToolbar();
     void tabOrderFollowsTheTabIndexes();
+    void textsShowWhole();
+    void enterPressesTheFocusedButton_data();
+    void enterPressesTheFocusedButton();
     void f6MovesBetweenTheKeywordBoxAndThePage();
     void accessKeys();
-    void columnWidthIsSetWithAMissingDictionary();
+    void dictionaryThatCannotBeOpenedIsReportedOnce_data();
+    void dictionaryThatCannotBeOpenedIsReportedOnce();
     void resizeRuleRunsOnEveryResize();
     void commandsOpenTheirAddresses_data();
     void commandsOpenTheirAddresses();
@@ -112,6 +124,33 @@ void MainWindowTest::opensMaximizedWithThePaneInTheChildArea()
              QSize(mdi->frameGeometry().width() * 15, mdi->frameGeometry().height() * 15));
     m_fixture->txtKey()->setText(QStringLiteral(" mars "));
     QCOMPARE(mdi->keywordBoxText(), QStringLiteral(" mars "));
+}
+
+void MainWindowTest::paneFollowsTheStartUpMaximizingOnly()
+{
+    // Following a window manager's late maximizing needs a real one: the end-to-end test. Here:
+    // once the user has restored the window, no size it takes resizes the pane, maximizing again
+    // included.
+    MDI* mdi = m_fixture->start();
+    QVERIFY(mdi);
+    QTRY_VERIFY(mdi->isVisible());
+    QVERIFY(mdi->isMaximized());
+    auto* window = qobject_cast<QMdiSubWindow*>(mdi->existingPane()->parentWidget());
+    QWidget* browser = mdi->existingPane()->findChild<QWidget*>(QStringLiteral("WB"));
+    const QSize paneBefore = window->size();
+    const QSize browserBefore = browser->size();
+    mdi->showNormal();
+    for (const QSize size : {QSize(600, 500), QSize(700, 650)}) {
+        mdi->resize(size);
+        QTRY_COMPARE(mdi->size(), size);
+        QCOMPARE(window->size(), paneBefore);
+        QCOMPARE(browser->size(), browserBefore);
+    }
+    mdi->showMaximized();
+    QTRY_VERIFY(mdi->isMaximized());
+    QTRY_COMPARE(mdi->frameGeometry().size(), mdi->screen()->availableGeometry().size());
+    QCOMPARE(window->size(), paneBefore);
+    QCOMPARE(browser->size(), browserBefore);
 }
 
 void MainWindowTest::controlsMenusAndToolbar()
@@ -202,36 +241,86 @@ void MainWindowTest::f6MovesBetweenTheKeywordBoxAndThePage()
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(m_fixture->txtKey()));
 }
 
+void MainWindowTest::textsShowWhole()
+{
+    // The keyword panel and the strips; the toolbar's advert strip is cut by its design.
+    m_fixture->services.connectionState->online = false; // the notice shows in the pane
+    MDI* mdi = m_fixture->start();
+    QVERIFY(QTest::qWaitForWindowExposed(mdi));
+    QStringList clipped;
+    for (const char* name : {"picLeft", "picTop", "picBottom", "frmMain"})
+        clipped += fakes::clippedTexts(mdi->findChild<QWidget*>(QString::fromLatin1(name)));
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
+}
+
 void MainWindowTest::tabOrderFollowsTheTabIndexes()
 {
+    m_fixture->services.connectionState->online = true; // the page is there, and Tab passes it by
     MDI* mdi = m_fixture->start();
     QVERIFY(QTest::qWaitForWindowActive(mdi));
     m_fixture->button("optExact")->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), m_fixture->button("optExact"));
 
+    // From Exit, Tab wraps to the option group: it never goes into the page.
     QStringList order{QApplication::focusWidget()->objectName()};
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 8; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         order.append(QApplication::focusWidget()->objectName());
     }
     QCOMPARE(order, QStringList({"optExact", "cmdDisplay", "cmdSearch", "lstKeys", "txtKey", "cmdDonate",
-                                 "cmdExit"}));
+                                 "cmdExit", "optExact", "cmdDisplay"}));
 
     // With another option selected, that one is the group's stop, both ways.
     m_fixture->button("optGoogle")->click();
     m_fixture->button("cmdExit")->setFocus();
     QStringList backwards{QApplication::focusWidget()->objectName()};
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 7; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
         backwards.prepend(QApplication::focusWidget()->objectName());
     }
-    QCOMPARE(backwards, QStringList({"optGoogle", "cmdDisplay", "cmdSearch", "lstKeys", "txtKey", "cmdDonate",
-                                     "cmdExit"}));
+    QCOMPARE(backwards, QStringList({"cmdExit", "optGoogle", "cmdDisplay", "cmdSearch", "lstKeys", "txtKey",
+                                     "cmdDonate", "cmdExit"}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
 
     // Within the group the arrow keys move the selection, upwards from Google to Exact.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
     QCOMPARE(QApplication::focusWidget(), m_fixture->button("optExact"));
     QVERIFY(m_fixture->button("optExact")->isChecked());
+}
+
+void MainWindowTest::enterPressesTheFocusedButton_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("result");
+    const QString donate = QStringLiteral("open:https://www.zorvik.example/donate.html");
+    const QString emptyBox = QStringLiteral("box:Please Enter Search Term");
+    QTest::newRow("Return on Donate") << "cmdDonate" << int(Qt::Key_Return) << donate;
+    QTest::newRow("keypad Enter on Donate") << "cmdDonate" << int(Qt::Key_Enter) << donate;
+    QTest::newRow("Space on Donate") << "cmdDonate" << int(Qt::Key_Space) << donate;
+    QTest::newRow("Return on Search") << "cmdSearch" << int(Qt::Key_Return) << emptyBox;
+    QTest::newRow("keypad Enter on Display") << "cmdDisplay" << int(Qt::Key_Enter) << emptyBox;
+    QTest::newRow("Return on Exit") << "cmdExit" << int(Qt::Key_Return) << "closing screen";
+}
+
+void MainWindowTest::enterPressesTheFocusedButton()
+{
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    QFETCH(QString, result);
+    QPointer<MDI> mdi = m_fixture->start();
+    QVERIFY(QTest::qWaitForWindowActive(mdi));
+    QAbstractButton* pressed = m_fixture->button(qPrintable(button));
+    pressed->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), pressed);
+    const qsizetype before = m_fixture->services.log->size();
+    QTest::keyClick(pressed, Qt::Key(key));
+    if (result == QLatin1String("closing screen")) {
+        QTRY_VERIFY(mdi.isNull());
+        QVERIFY(closingScreen());
+    } else {
+        QTRY_COMPARE(m_fixture->services.log->mid(before), QStringList{result});
+    }
 }
 
 void MainWindowTest::accessKeys()
@@ -252,14 +341,54 @@ void MainWindowTest::accessKeys()
     QCOMPARE(m_fixture->txtKey()->text(), QString());
 }
 
-void MainWindowTest::columnWidthIsSetWithAMissingDictionary()
+void MainWindowTest::dictionaryThatCannotBeOpenedIsReportedOnce_data()
 {
-    MDI* mdi = m_fixture->start();
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason"); // what the line after the path says
+    QTest::newRow("missing") << "missing"
+                             << "cannot open: No such file or directory";
+    QTest::newRow("a folder") << "folder"
+                              << "is a folder, not a database file";
+    QTest::newRow("damaged") << "damaged"
+                             << "the file is too short to be an Access database";
+    QTest::newRow("another password") << "password"
+                                      << "the database password is wrong";
+}
+
+void MainWindowTest::dictionaryThatCannotBeOpenedIsReportedOnce()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    const QString path = m_fixture->dictionaryPath();
+    if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkdir(path));
+    } else if (kind == QLatin1String("damaged")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("Key,Link,Names\r\n");
+    } else if (kind == QLatin1String("password")) {
+        QCOMPARE(testing::makeDictionaryFile(path, testing::entriesFor({"Aries"}), QStringLiteral("other")),
+                 QString());
+    }
+    MDI* mdi = m_fixture->startWithoutDictionary();
     QVERIFY(mdi);
+
+    // One box, before the window opens, naming the file and the reason; then the empty list.
+    const auto& shown = m_fixture->services.messageBox->shown;
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text,
+             QStringLiteral("The Astrology Dictionary could not be opened\r") + path + ": " + reason);
+    QCOMPARE(shown[0].icon, platform::MessageBox::Icon::Critical);
+    QCOMPARE(shown[0].parent, nullptr);
     QVERIFY(m_fixture->listed().isEmpty());
-    QVERIFY(m_fixture->services.messageBox->shown.isEmpty());
-    // The list's stored width, 2775, less 200.
+    QTRY_VERIFY(mdi->isVisible());
+    // The list's stored width, 2775, less 200, is still set.
     QCOMPARE(m_fixture->lstKeys()->header()->sectionSize(0), platform::twipsToPixels(2575));
+
+    // Refilling the list from the same dictionary says nothing more.
+    m_fixture->txtKey()->setText(QStringLiteral("x"));
+    m_fixture->txtKey()->clear();
+    QCOMPARE(shown.size(), 1);
 }
 
 void MainWindowTest::resizeRuleRunsOnEveryResize()
@@ -290,7 +419,8 @@ void MainWindowTest::commandsOpenTheirAddresses_data()
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("address");
     const QString site = QStringLiteral("https://www.zorvik.example");
-    QTest::newRow("Online Help") << "mnuOnline" << site + "/help/astrology-dictionary.html";
+    QTest::newRow("Online Help") << "mnuOnline"
+                                 << "the shipped help page";
     const QString home = testing::kLoopback + QStringLiteral("home");
     QTest::newRow("Visit Us Online") << "mnuVisit" << home;
     QTest::newRow("Check for Software Update")
@@ -318,6 +448,9 @@ void MainWindowTest::commandsOpenTheirAddresses()
         QVERIFY(widget);
         QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(2, 2));
     }
+    if (address == QLatin1String("the shipped help page"))
+        address =
+            QUrl::fromLocalFile(QFileInfo(m_fixture->dictionaryPath()).path() + "/help.html").toString();
     const QStringList expected = address.isEmpty() ? QStringList() : QStringList{address};
     QCOMPARE(m_fixture->services.addressOpener->addresses, expected);
     QVERIFY(testing::findMdi() == mdi && mdi->isVisible());

@@ -1,5 +1,6 @@
 #include "DictionaryFile.h"
 #include "MainWindowFixture.h"
+#include "support/TextFit.h"
 #include "ui/main/MDI.h"
 #include "ui/main/frmPB.h"
 
@@ -12,6 +13,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using mainwindow::frmPB;
 using mainwindow::MDI;
@@ -93,7 +98,11 @@ private slots:
     void addsNewLinksThenTheEmptiedBoxListsThem();
     void nothingNewStillShowsTheProgress();
     void wrongFileStopsAfterTheRowsBeforeIt();
+    void rowsTheDictionaryCannotHoldAreCounted_data();
+    void rowsTheDictionaryCannotHoldAreCounted();
     void missingDictionaryIsReportedNotSuccess();
+    void aDictionaryAnotherProgramUpdatesIsAFailedUpdate();
+    void aFifoAsTheDictionaryNeitherHangsNorIsUpdated();
     void progressWindowCountsFiftyTicksThenCloses();
     void closeBoxEndsTheWaitAndTheNextStartsEmpty();
     void progressWindowClosesByItself();
@@ -168,6 +177,7 @@ void UpdateTest::nothingToUpdate_data()
     QTest::newRow("not a database") << "text";
     QTest::newRow("another password") << "password";
     QTest::newRow("a file that is gone") << "gone";
+    QTest::newRow("a FIFO nobody writes") << "fifo";
 }
 
 void UpdateTest::nothingToUpdate()
@@ -186,6 +196,8 @@ void UpdateTest::nothingToUpdate()
             QFile text(file);
             QVERIFY(text.open(QIODevice::WriteOnly));
             text.write("Key,Link,Names\r\nMoon,/Moon,astro\r\n");
+        } else if (kind == QStringLiteral("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
         }
     }
     m_fixture->lstKeys()->setFocus();
@@ -257,10 +269,48 @@ void UpdateTest::wrongFileStopsAfterTheRowsBeforeIt()
     QCOMPARE(keysAfterEmptyingTheBox(), QStringList({"Aries", "Mars", "Sun", "Moon"}));
 }
 
+void UpdateTest::rowsTheDictionaryCannotHoldAreCounted_data()
+{
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QString>("secondLine"); // the start of the line after the success message
+    QTest::addColumn<QStringList>("added");
+    QTest::newRow("every row fits") << QStringList{"Moon", "Sun"} << QString() << QStringList{"Moon", "Sun"};
+    QTest::newRow("one Cyrillic key")
+        << QStringList{"Moon", "Луна"} << "1 row of the update could not be added: " << QStringList{"Moon"};
+    QTest::newRow("two keys of other scripts")
+        << QStringList{"☉", "Sun", "Луна"}
+        << "2 rows of the update could not be added; the first: " << QStringList{"Sun"};
+}
+
+void UpdateTest::rowsTheDictionaryCannotHoldAreCounted()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(QString, secondLine);
+    QFETCH(QStringList, added);
+    // A Jet 3 dictionary holds Windows-1252 text only.
+    QCOMPARE(testing::makeJet3DictionaryFile(m_fixture->dictionaryPath(), kLocal), QString());
+    QVERIFY(m_fixture->start());
+    ProgressDriver driver(*m_fixture->services.messageBox);
+    update(updateFile(testing::entriesFor(keys)));
+
+    QCOMPARE(driver.shown, 1);
+    const QStringList texts = m_fixture->services.messageBox->texts();
+    QCOMPARE(texts.size(), 1);
+    if (secondLine.isEmpty()) {
+        QCOMPARE(texts[0], kUpdated);
+    } else {
+        QVERIFY2(texts[0].startsWith(kUpdated + QLatin1Char('\r') + secondLine), qPrintable(texts[0]));
+        QVERIFY2(texts[0].size() > kUpdated.size() + 1 + secondLine.size(), "no reason given");
+        QVERIFY(!texts[0].mid(kUpdated.size() + 1).contains(QLatin1Char('\r')));
+    }
+    QCOMPARE(keysAfterEmptyingTheBox(), QStringList({"Aries", "Mars"}) + added);
+}
+
 void UpdateTest::missingDictionaryIsReportedNotSuccess()
 {
-    MDI* mdi = m_fixture->start(); // no dictionary file
+    MDI* mdi = m_fixture->startWithoutDictionary();
     QVERIFY(mdi);
+    m_fixture->services.messageBox->shown.clear(); // the dictionary could not be opened
     ProgressDriver driver(*m_fixture->services.messageBox);
     update(updateFile({row("Moon", "/Moon")}));
     QCOMPARE(driver.shown, 0);
@@ -269,6 +319,54 @@ void UpdateTest::missingDictionaryIsReportedNotSuccess()
     QVERIFY(shown[0].text.startsWith(QStringLiteral("The Astrology Dictionary could not be updated\r")));
     QCOMPARE(shown[0].icon, platform::MessageBox::Icon::Critical);
     QVERIFY(!QFile::exists(m_fixture->dictionaryPath()));
+}
+
+void UpdateTest::aDictionaryAnotherProgramUpdatesIsAFailedUpdate()
+{
+    MDI* mdi = start();
+    QVERIFY(mdi);
+    ProgressDriver driver(*m_fixture->services.messageBox);
+    // Another writer holds the dictionary's lock for longer than an update waits.
+    const QByteArray path = QFile::encodeName(m_fixture->dictionaryPath());
+    const int held = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(held >= 0);
+    QCOMPARE(::flock(held, LOCK_EX), 0);
+    QFile before(m_fixture->dictionaryPath());
+    QVERIFY(before.open(QIODevice::ReadOnly));
+    const QByteArray original = before.readAll();
+    update(updateFile({row("Moon", "/Moon")}));
+    ::close(held);
+    QCOMPARE(driver.shown, 0);
+    const auto& shown = m_fixture->services.messageBox->shown;
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text, QStringLiteral("The Astrology Dictionary could not be updated\r") +
+                                m_fixture->dictionaryPath() +
+                                QStringLiteral(" is being updated by another program"));
+    QCOMPARE(shown[0].icon, platform::MessageBox::Icon::Critical);
+    QFile after(m_fixture->dictionaryPath());
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), original);
+}
+
+void UpdateTest::aFifoAsTheDictionaryNeitherHangsNorIsUpdated()
+{
+    QCOMPARE(::mkfifo(QFile::encodeName(m_fixture->dictionaryPath()).constData(), 0600), 0);
+    MDI* mdi = m_fixture->start();
+    QVERIFY(mdi);
+    QVERIFY(m_fixture->listed().isEmpty());
+    // Said once at start: the dictionary could not be opened.
+    QCOMPARE(m_fixture->services.messageBox->shown.size(), 1);
+    QVERIFY(m_fixture->services.messageBox->shown[0].text.startsWith(
+        QStringLiteral("The Astrology Dictionary could not be opened\r") + m_fixture->dictionaryPath()));
+    m_fixture->services.messageBox->shown.clear();
+    ProgressDriver driver(*m_fixture->services.messageBox);
+    update(updateFile({row("Moon", "/Moon")}));
+    QCOMPARE(driver.shown, 0);
+    const auto& shown = m_fixture->services.messageBox->shown;
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text, QStringLiteral("The Astrology Dictionary could not be updated\r") +
+                                m_fixture->dictionaryPath() +
+                                QStringLiteral(": is a FIFO (named pipe), not a regular file"));
 }
 
 void UpdateTest::progressWindowCountsFiftyTicksThenCloses()
@@ -282,6 +380,8 @@ void UpdateTest::progressWindowCountsFiftyTicksThenCloses()
     pb.show();
     QVERIFY(QTest::qWaitForWindowExposed(&pb));
     QCOMPARE(pb.size(), QSize(395, 87));
+    const QStringList clipped = fakes::clippedTexts(&pb);
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
     QVERIFY(!cmdPB->isVisible());
     QVERIFY(pb.PB()->isVisible());
 
