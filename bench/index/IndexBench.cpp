@@ -104,8 +104,10 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    std::printf("dictionaries of %ld rows made in %.1f s (%.0f MB each)\n", rows, seconds(made),
-                double(std::filesystem::file_size(plain)) / 1e6);
+    // The commit writes the whole file, so the index's pages weigh on every merge.
+    std::printf("dictionaries of %ld rows made in %.1f s: %.0f MB without the index, %.0f MB with it\n", rows,
+                seconds(made), double(std::filesystem::file_size(plain)) / 1e6,
+                double(std::filesystem::file_size(indexed)) / 1e6);
 
     std::printf("%-28s %12s %12s %8s %6s\n", "merge", "no index s", "index s", "ratio", "goal");
     for (const auto& [count, goal] : {std::pair{1000L, 1.5}, std::pair{100000L, 2.0}}) {
@@ -119,6 +121,9 @@ int main(int argc, char** argv)
         const std::string name = std::to_string(count) + " rows into " + std::to_string(rows);
         std::printf("%-28s %12.3f %12.3f %7.2fx %5.1fx\n", name.c_str(), without, with, with / without, goal);
     }
-    std::filesystem::remove_all(dir);
+    if (!std::getenv("BENCH_INDEX_KEEP"))
+        std::filesystem::remove_all(dir);
+    else
+        std::printf("kept %s\n", dir.c_str());
     return 0;
 }
