@@ -15,14 +15,13 @@ std::size_t pointerBytes(bool leaf)
 }
 
 // The prefix every entry of the page shares, whole entries (keys and row pointers) compared.
-std::size_t pagePrefix(const IndexPage& p, const std::vector<std::string>& whole)
+std::size_t pagePrefix(const std::vector<std::string>& whole)
 {
     if (whole.size() < 2)
         return 0;
     std::size_t n = whole[0].size();
     for (std::size_t i = 1; i < whole.size() && n > 0; ++i)
         n = std::min(n, sharedPrefix(whole[0], whole[i]));
-    (void)p;
     return std::min<std::size_t>(n, 255); // Jet 3 keeps the length in one byte
 }
 
@@ -114,7 +113,7 @@ std::size_t IndexPage::size() const
         whole.push_back(wholeEntry(e, leaf));
         total += whole.back().size();
     }
-    std::size_t prefix = pagePrefix(*this, whole);
+    std::size_t prefix = pagePrefix(whole);
     return whole.empty() ? 0 : total - prefix * (whole.size() - 1);
 }
 
@@ -135,7 +134,7 @@ void IndexPage::write(const Format& f, std::uint32_t tdefPage, std::uint8_t* pag
     std::vector<std::string> whole;
     for (const IndexEntry& e : entries)
         whole.push_back(wholeEntry(e, leaf));
-    std::size_t prefix = pagePrefix(*this, whole);
+    std::size_t prefix = pagePrefix(whole);
     if (f.indexPrefixSize == 1)
         page[f.indexPrefixLength] = std::uint8_t(prefix);
     else
