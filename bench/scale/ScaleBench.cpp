@@ -7,8 +7,10 @@
 // end of the list, Display of the last key, and File > Update with a 1,000-row and a 100,000-row
 // update (timed until the progress window shows: that is how long the window does not answer).
 //
-// The goal printed beside each figure is where a user starts to notice a stall; nothing here
-// passes or fails. Runs are repeated and taken in turns; medians are printed with the best run.
+// Each figure has two goals: a time past which a user notices a stall ("STALL"), and for the steps
+// that read the whole table a ratio to the export ("met" or "MISSED"); the window's peak memory has
+// one too. Nothing here passes or fails a build. Runs are repeated and taken in turns; medians are printed
+// with the best run.
 //
 // Usage: bench_scale [--rows N] [--repeat N]
 
@@ -492,14 +494,14 @@ int main(int argc, char** argv)
         double goalRatio;
     };
     const Line lines[] = {
-        {"start", "window start (load, sizing, first paint)", 3000, 1.5},
+        {"start", "window start (load, sizing, first paint)", 3000, 1.0},
         {"exact", "Exact \"moon\", Enter", 1000, 1.0},
         {"wildcard", "WildCard \"*house*\", Search button", 1000, 1.0},
         {"empty", "box emptied (list refilled)", 1000, 1.0},
         {"end", "End key (scroll to the last key)", 100, 0},
         {"display", "click the last key, Display", 1000, 1.0},
-        {"merge1k", "File > Update, 1,000 rows", 2000, 2.0},
-        {"merge100k", "File > Update, 100,000 rows", 3000, 3.0},
+        {"merge1k", "File > Update, 1,000 rows", 2000, 1.5},
+        {"merge100k", "File > Update, 100,000 rows", 3000, 2.5},
     };
 
     const double yard = median(exportMs);
@@ -522,17 +524,24 @@ int main(int argc, char** argv)
         else
             std::snprintf(goal, sizeof goal, "%.0f ms", line.goalMs);
         const char* verdict = t > line.goalMs                                ? "STALL"
-                              : line.goalRatio > 0 && ratio > line.goalRatio ? "ok, slow"
-                                                                             : "ok";
+                              : line.goalRatio > 0 && ratio > line.goalRatio ? "MISSED"
+                                                                             : "met";
         std::printf("  %-40s %9.1f ms [%8.1f] %5.2fx  %-19s %-10s %6.1f MiB (+%5.1f)  %s\n", line.label, t,
                     *std::min_element(runs.begin(), runs.end()), ratio, goal, verdict,
                     median(peak[line.name]), median(grew[line.name]), qPrintable(notes[line.name]));
     }
+    // The first pass runs in a process as fresh as a user's; later passes start from what the
+    // windows before them left in the heap and in Qt WebEngine, so they are shown beside it.
+    double first = 0;
     double highest = 0;
-    for (const auto& [name, runs] : peak)
+    for (const auto& [name, runs] : peak) {
+        first = std::max(first, runs.front());
         highest = std::max(highest, *std::max_element(runs.begin(), runs.end()));
-    std::printf("  the window's peak resident memory: %.1f MiB at most; a step's growth counts the pages of "
-                "the dictionary file it maps, %.0f MiB when it reads the whole table\n",
-                highest, static_cast<double>(QFile(pristine).size()) / 1048576.0);
+    }
+    constexpr double kPeakGoalMiB = 200;
+    std::printf(
+        "  the window's peak resident memory: %.1f MiB in the first pass (goal: at most %.0f MiB; %s), "
+        "%.1f MiB at most over %d passes in one process\n",
+        first, kPeakGoalMiB, first <= kPeakGoalMiB ? "met" : "MISSED", highest, repeat);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "config/Configuration.h"
 #include "jet/Database.h"
 
+#include <memory>
 #include <ostream>
 #include <sys/stat.h>
 
@@ -30,15 +31,15 @@ int create(Context& context, const Invocation& invocation)
     struct stat st {};
     if (::lstat(file.c_str(), &st) == 0)
         return context.fail(file + ": already exists; not overwritten", kFileError);
-    std::optional<CsvTable> csv;
+    std::unique_ptr<CsvFile> csv;
     if (csvPath) {
-        jet::Result<CsvTable> read = readCsv(*csvPath);
-        if (!read)
-            return context.fail(read.error().message, kFileError);
-        csv = std::move(read).value();
+        jet::Result<std::unique_ptr<CsvFile>> opened = CsvFile::open(*csvPath);
+        if (!opened)
+            return context.fail(opened.error().message, kFileError);
+        csv = std::move(opened).value();
         bool hasKey = false;
         bool hasLink = false;
-        for (const std::string& name : csv->header) {
+        for (const std::string& name : csv->header()) {
             const std::string lower = lowerAscii(name);
             hasKey |= lower == "key";
             hasLink |= lower == "link";
@@ -51,7 +52,8 @@ int create(Context& context, const Invocation& invocation)
             return context.fail(*csvPath + ": the header line must name Key and Link", kFileError);
     }
 
-    // The rows go in with the table, in the column order of the dictionary.
+    // The rows go from the CSV reader into the file as they are read, in the column order of the
+    // dictionary; none is held beyond the one being stored.
     jet::TableSpec spec{"astro", kDictionaryColumns, {}};
     for (const std::string& column : invocation.values("--index")) {
         bool found = false;
@@ -71,30 +73,38 @@ int create(Context& context, const Invocation& invocation)
     }
     if (invocation.has("--unique") && invocation.values("--index").empty())
         return context.fail("--unique needs an --index", kUsageOrNoMatch);
+    std::size_t added = 0;
     if (csv) {
         std::vector<std::optional<std::size_t>> source(kDictionaryColumns.size());
-        for (std::size_t i = 0; i < csv->header.size(); ++i) {
+        for (std::size_t i = 0; i < csv->header().size(); ++i) {
             for (std::size_t c = 0; c < kDictionaryColumns.size(); ++c)
-                if (lowerAscii(csv->header[i]) == lowerAscii(kDictionaryColumns[c].name))
+                if (lowerAscii(csv->header()[i]) == lowerAscii(kDictionaryColumns[c].name))
                     source[c] = i;
         }
-        spec.rows.reserve(csv->records.size());
-        for (const CsvRecord& record : csv->records) {
-            std::vector<std::optional<std::string>> row(kDictionaryColumns.size());
+        spec.rowSource = [&, source, record = CsvRecord()](
+                             std::vector<std::optional<std::string>>& row) mutable -> jet::Result<bool> {
+            const jet::Result<bool> read = csv->next(record);
+            if (!read || !read.value())
+                return read;
+            row.resize(kDictionaryColumns.size());
             for (std::size_t c = 0; c < kDictionaryColumns.size(); ++c) {
                 if (source[c])
-                    row[c] = record[*source[c]];
+                    row[c].swap(record[*source[c]]);
                 else if (kDictionaryColumns[c].name == "Names")
                     row[c] = "astro";
+                else
+                    row[c].reset();
             }
-            spec.rows.push_back(std::move(row));
-        }
+            ++added;
+            return true;
+        };
     }
-    const std::size_t added = spec.rows.size();
     const jet::Version version =
         invocation.value("--format").value_or("jet4") == "jet3" ? jet::Version::Jet3 : jet::Version::Jet4;
+    std::vector<jet::TableSpec> tables;
+    tables.push_back(std::move(spec));
     const jet::Result<void> made =
-        jet::createDatabase(file, version, config::current().DatabasePassword, {std::move(spec)});
+        jet::createDatabase(file, version, config::current().DatabasePassword, tables);
     if (!made)
         return context.fail(made.error().message, kFileError);
     context.out() << "created " << file << " with " << added << (added == 1 ? " row" : " rows") << '\n';

@@ -8,6 +8,13 @@ CsvReader::CsvReader(std::string_view text) : m_text(text)
         m_pos = 3;
 }
 
+void CsvReader::rewind(const Mark& at)
+{
+    m_pos = at.position;
+    m_line = at.line;
+    m_error.clear();
+}
+
 bool CsvReader::fail(const std::string& what)
 {
     m_error = "line " + std::to_string(m_line) + ": " + what;
@@ -16,7 +23,21 @@ bool CsvReader::fail(const std::string& what)
 
 bool CsvReader::next(CsvRecord& record)
 {
-    record.clear();
+    // The record's fields are filled in place, so their strings keep their room from record to
+    // record; what is left over from a longer record is dropped at the end.
+    std::size_t count = 0;
+    const auto field = [&]() -> CsvField& {
+        if (count == record.size())
+            record.emplace_back();
+        return record[count++];
+    };
+    const bool read = nextInto(field);
+    record.resize(count);
+    return read;
+}
+
+template <typename NextField> bool CsvReader::nextInto(const NextField& field)
+{
     const std::size_t n = m_text.size();
     // Blank lines hold no record.
     for (;;) {
@@ -35,7 +56,11 @@ bool CsvReader::next(CsvRecord& record)
     for (;;) {
         // One field, starting at m_pos.
         if (m_pos < n && m_text[m_pos] == '"') {
-            std::string value;
+            CsvField& out = field();
+            if (!out)
+                out.emplace();
+            std::string& value = *out;
+            value.clear();
             ++m_pos;
             for (;;) {
                 const std::size_t quote = m_text.find('"', m_pos);
@@ -53,7 +78,6 @@ bool CsvReader::next(CsvRecord& record)
                 }
                 break;
             }
-            record.emplace_back(std::move(value));
             if (m_pos < n && m_text[m_pos] != ',' && m_text[m_pos] != '\n' && m_text[m_pos] != '\r')
                 return fail("text follows a closing quote");
         } else {
@@ -63,10 +87,14 @@ bool CsvReader::next(CsvRecord& record)
                     return fail("a quote inside an unquoted field");
                 ++end;
             }
-            if (end == m_pos)
-                record.emplace_back(std::nullopt);
-            else
-                record.emplace_back(std::string(m_text.substr(m_pos, end - m_pos)));
+            CsvField& out = field();
+            if (end == m_pos) {
+                out.reset();
+            } else {
+                if (!out)
+                    out.emplace();
+                out->assign(m_text.substr(m_pos, end - m_pos));
+            }
             m_pos = end;
         }
         if (m_pos >= n)

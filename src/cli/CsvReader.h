@@ -27,9 +27,24 @@ public:
     const std::string& error() const { return m_error; }
     // The line on which the last record read began (1-based).
     std::size_t line() const { return m_recordLine; }
+    // How far into the text the reader has come.
+    std::size_t position() const { return m_pos; }
+
+    // Where the reader stands, to come back to with rewind().
+    struct Mark {
+        std::size_t position;
+        std::size_t line;
+    };
+    Mark mark() const { return {m_pos, m_line}; }
+    // Goes back to a mark, clearing any error met since.
+    void rewind(const Mark& at);
+    // The same text with more of it: text begins where the reader's text begins and is longer.
+    void extend(std::string_view text) { m_text = text; }
 
 private:
     bool fail(const std::string& what);
+    // next(), with field() giving the record's next field to fill.
+    template <typename NextField> bool nextInto(const NextField& field);
 
     std::string_view m_text;
     std::size_t m_pos = 0;

@@ -4,8 +4,7 @@
 #include "cli/Commands.h"
 #include "cli/Input.h"
 #include "cli/Json.h"
-#include "dictionary/Matching.h"
-#include "dictionary/Store.h"
+#include "dictionary/DictionaryTable.h"
 
 #include <ostream>
 
@@ -37,27 +36,24 @@ int lookup(Context& context, const Invocation& invocation)
     const QString wanted = dictionary::ExactTerm(QString::fromStdString(term));
     if (wanted.isEmpty())
         return context.fail("Please Enter Search Term", kUsageOrNoMatch);
-    const auto rows = openDictionary(context, invocation.arguments[0]);
-    if (!rows)
+    std::optional<dictionary::DictionaryTable> table = openDictionary(context, invocation.arguments[0]);
+    if (!table)
         return kFileError;
-    for (; !rows->EOF_(); rows->MoveNext()) {
-        const std::optional<QString> key = rows->Field(QStringLiteral("Key"));
-        if (!key || key->toLower() != wanted)
-            continue;
-        const std::optional<QString> link = rows->Field(QStringLiteral("Link"));
-        if (!link) {
+    const dictionary::FirstMatch match = table->firstMatch(wanted);
+    if (match.found) {
+        if (!match.link) {
             if (asJson)
                 printJson(context, invocation, std::nullopt);
             return context.fail(term + ": the entry has no link", kUsageOrNoMatch);
         }
         if (asJson)
-            printJson(context, invocation, utf8(*link));
+            printJson(context, invocation, utf8(*match.link));
         else
-            context.out() << utf8(*link) << '\n';
+            context.out() << utf8(*match.link) << '\n';
         return kSuccess;
     }
-    if (!rows->error().isEmpty())
-        return context.fail(utf8(rows->error()), kFileError);
+    if (const QString error = table->error(); !error.isEmpty())
+        return context.fail(utf8(error), kFileError);
     if (asJson)
         printJson(context, invocation, std::nullopt);
     return context.fail("Keyword not found", kUsageOrNoMatch);

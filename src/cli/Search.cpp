@@ -4,11 +4,9 @@
 #include "cli/Commands.h"
 #include "cli/Input.h"
 #include "cli/Json.h"
-#include "dictionary/Matching.h"
-#include "dictionary/Store.h"
+#include "dictionary/DictionaryTable.h"
 
 #include <ostream>
-#include <vector>
 
 namespace cli {
 
@@ -18,21 +16,17 @@ int search(Context& context, const Invocation& invocation)
     const QString box = QString::fromStdString(invocation.arguments[1]);
     if (dictionary::ExactTerm(box).isEmpty())
         return context.fail("Please Enter Search Term", kUsageOrNoMatch);
-    const auto rows = openDictionary(context, invocation.arguments[0]);
-    if (!rows)
+    std::optional<dictionary::DictionaryTable> table = openDictionary(context, invocation.arguments[0]);
+    if (!table)
         return kFileError;
-    const QString exact = dictionary::ExactTerm(box);
-    const QString pattern = dictionary::WildCardPattern(box);
-    std::vector<std::string> found;
-    for (; !rows->EOF_(); rows->MoveNext()) {
-        const std::optional<QString> key = rows->Field(QStringLiteral("Key"));
-        if (!key)
-            continue;
-        if (wildCard ? dictionary::MatchesWildCard(*key, pattern) : dictionary::MatchesExact(*key, exact))
-            found.push_back(utf8(*key));
-    }
-    if (!rows->error().isEmpty())
-        return context.fail(utf8(rows->error()), kFileError);
+    // The window's own scan, so that both list the same keys.
+    dictionary::KeyList found;
+    if (wildCard)
+        table->collectKeys(dictionary::KeyTest::WildCard, dictionary::WildCardPattern(box), found);
+    else
+        table->collectKeys(dictionary::KeyTest::Exact, dictionary::ExactTerm(box), found);
+    if (const QString error = table->error(); !error.isEmpty())
+        return context.fail(utf8(error), kFileError);
     if (invocation.has("--json")) {
         Json json;
         json.beginObject()
@@ -44,14 +38,16 @@ int search(Context& context, const Invocation& invocation)
             .value(wildCard ? "wildcard" : "exact")
             .key("keys")
             .beginArray();
-        for (const std::string& key : found)
-            json.value(key);
+        for (std::size_t i = 0; i < found.size(); ++i)
+            json.value(found.utf8(i));
         json.endArray().endObject();
         context.out() << json.text();
     } else {
         std::string text;
-        for (const std::string& key : found)
-            text += key + '\n';
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            text += found.utf8(i);
+            text += '\n';
+        }
         context.out() << text;
     }
     if (found.empty())

@@ -139,6 +139,19 @@ jet::Error locationError(const QString& text)
     return jet::Error{text.toStdString()};
 }
 
+// The process's umask, read without setting it (umask() would change it for every thread).
+mode_t CurrentUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:"))
+                return static_cast<mode_t>(line.mid(6).trimmed().toUInt(nullptr, 8));
+        }
+    }
+    return 022;
+}
+
 } // namespace
 
 jet::Result<QString> WritableDictionaryPath()
@@ -155,8 +168,8 @@ jet::Result<QString> WritableDictionaryPath()
     QFile::remove(partial);
     if (!QFile::copy(current, partial))
         return locationError(QStringLiteral("%1: cannot copy the dictionary to %2").arg(current, userCopy));
-    QFile::setPermissions(partial, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                       QFileDevice::ReadOther);
+    // rw-r--r-- as the umask leaves it, as for any new file; the user may always update it.
+    ::chmod(QFile::encodeName(partial).constData(), (0644 & ~CurrentUmask()) | 0600);
     if (::rename(QFile::encodeName(partial).constData(), QFile::encodeName(userCopy).constData()) != 0) {
         QFile::remove(partial);
         return locationError(QStringLiteral("%1: cannot put the user's dictionary in place").arg(userCopy));

@@ -1,9 +1,11 @@
 #pragma once
 
 // The set of links a merge compares against: the links' bytes in large blocks, and beside them an
-// open-addressed table of their hashes. A lookup reads one slot and, only when the hashes agree, the
-// bytes; nothing is allocated per link, nothing is copied when the set grows, and nothing is freed
-// one by one at the end.
+// open-addressed table of their hashes with one tag byte per slot in an array of its own. A lookup
+// reads tag bytes, which for tens of thousands of links stay in the caches; only when a tag agrees
+// does it read the slot and, when the hashes agree too, the bytes. Most lookups of a merge find
+// nothing and never leave the tag array. Nothing is allocated per link, nothing is copied when the
+// set grows, and nothing is freed one by one at the end.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,25 +23,33 @@ public:
     bool contains(std::string_view link) const;
     // Adds the link; false when it is there already.
     bool insert(std::string_view link);
+    // Marks the link, when the set holds it; whether it does. A merge marks the links it finds in
+    // the dictionary and the ones it adds, so one set serves both questions.
+    bool mark(std::string_view link);
+    // Whether the set holds the link and it is marked.
+    bool marked(std::string_view link) const;
     std::size_t size() const { return m_count; }
 
 private:
-    // Sixteen bytes, so that a table for tens of thousands of links stays small enough for the
-    // caches: lookups land at random places in it. A link is text of a field, far shorter than 4 GiB.
+    // A link is text of a field, far shorter than 4 GiB.
     struct Slot {
-        std::uint32_t hash = 0; // 0 marks an empty slot; hashOf never gives it
-        std::uint32_t length = 0;
+        std::uint32_t hash = 0;
+        std::uint32_t length = 0;    // with kMarked set once mark() has met the link
         const char* bytes = nullptr; // in one of m_blocks
     };
+    static constexpr std::uint32_t kMarked = 0x80000000u;
 
     static std::uint32_t hashOf(std::string_view link);
+    // A taken slot's tag; 0 marks an empty one.
+    static std::uint8_t tagOf(std::uint32_t hash);
     // The slot that holds link, or the empty slot where it would go.
     std::size_t find(std::string_view link, std::uint32_t hash) const;
     void grow();
     // A copy of the link's bytes that stays where it is for the life of the set.
     const char* keep(std::string_view link);
 
-    std::vector<Slot> m_slots; // a power of two of them, at most three quarters in use
+    std::vector<Slot> m_slots;        // a power of two of them, at most three quarters in use
+    std::vector<std::uint8_t> m_tags; // one per slot
     std::vector<std::unique_ptr<char[]>> m_blocks;
     std::size_t m_blockSize = 0;
     std::size_t m_blockUsed = 0;

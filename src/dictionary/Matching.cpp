@@ -2,8 +2,9 @@
 
 #include "common/Text.h"
 
-#include <QVarLengthArray>
-#include <optional>
+#include <QStringDecoder>
+#include <cstdint>
+#include <cstring>
 
 namespace dictionary {
 
@@ -26,69 +27,107 @@ QString WildCardPattern(const QString& boxText)
 
 namespace {
 
-// Lower-casing changes an ASCII character only from A to Z, one for one: a key of ASCII text can be
-// compared as it is read, with no lower-cased copy of it. Other text goes through toLower, whose
-// result may differ in length.
-constexpr char16_t kFirstNonAscii = 0x80;
+// Lower-casing changes an ASCII character only from A to Z, one for one, and leaves it ASCII; a
+// character beyond ASCII may lower-case to ASCII (the Kelvin sign to "k") or to more characters.
+constexpr unsigned char kFirstNonAscii = 0x80;
 
-char16_t asciiLower(char16_t c)
+char asciiLower(char c)
 {
-    return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+    return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
 }
 
-// Whether text, lower-cased, equals lowered; std::nullopt when a character that is not ASCII comes
-// before the answer. The ASCII characters before it keep their places when lower-cased.
-std::optional<bool> asciiLowerEquals(QStringView text, QStringView lowered)
+enum class Answer { No, Yes, Undecided };
+
+// Whether key, lower-cased, begins with term, decided on the ASCII characters that come first;
+// Undecided when a character beyond ASCII comes before the answer.
+Answer asciiPrefix(std::string_view key, std::string_view term)
 {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c >= kFirstNonAscii)
-            return std::nullopt;
-        if (i >= lowered.size() || asciiLower(c) != lowered[i].unicode())
+    for (std::size_t i = 0; i < term.size(); ++i) {
+        if (i == key.size())
+            return Answer::No;
+        const char c = key[i];
+        if (static_cast<unsigned char>(c) >= kFirstNonAscii)
+            return Answer::Undecided;
+        if (asciiLower(c) != term[i])
+            return Answer::No;
+    }
+    return Answer::Yes;
+}
+
+bool isAscii(std::string_view text)
+{
+    std::size_t i = 0;
+    // Eight bytes at a time, then the rest.
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if (word & 0x8080808080808080ull)
             return false;
     }
-    return text.size() == lowered.size();
+    for (; i < text.size(); ++i) {
+        if (static_cast<unsigned char>(text[i]) >= kFirstNonAscii)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
 
-bool MatchesExact(const QString& key, const QString& term)
+KeyMatcher::KeyMatcher(KeyTest test, const QString& term)
+    : m_test(test), m_term(term), m_termUtf8(term.toStdString())
 {
-    if (key.size() < term.size())
-        return false;
-    if (const std::optional<bool> equal = asciiLowerEquals(QStringView(key).left(term.size()), term))
-        return *equal;
-    return key.left(term.size()).toLower() == term;
 }
 
-bool LowerEquals(const QString& key, const QString& lowered)
+bool KeyMatcher::matches(std::string_view key)
 {
-    if (const std::optional<bool> equal = asciiLowerEquals(key, lowered))
-        return *equal;
-    return key.toLower() == lowered;
-}
-
-bool MatchesWildCard(const QString& key, const QString& pattern)
-{
-    const qsizetype n = key.size();
-    if (n == 0)
-        return false;
-    if (pattern.isEmpty())
+    switch (m_test) {
+    case KeyTest::Every:
         return true;
-    QVarLengthArray<char16_t, 256> ascii(n);
-    qsizetype i = 0;
-    for (; i < n && key[i].unicode() < kFirstNonAscii; ++i)
-        ascii[i] = asciiLower(key[i].unicode());
-    if (i == n)
-        return QStringView(ascii.constData(), n).contains(pattern);
-    // Lower-casing the whole key once gives the same pieces as lower-casing each piece, unless
-    // some character changes length when lower-cased; then compare piece by piece.
-    const QString lowered = key.toLower();
-    if (lowered.size() == n)
-        return lowered.contains(pattern);
-    for (qsizetype start = 0; start < n; ++start) {
-        if (key.mid(start, pattern.size()).toLower() == pattern)
+    case KeyTest::Exact:
+    case KeyTest::Equal: {
+        const Answer prefix = asciiPrefix(key, m_termUtf8);
+        if (prefix == Answer::Undecided)
+            return matchesDecoded(key);
+        if (prefix == Answer::No || m_test == KeyTest::Exact)
+            return prefix == Answer::Yes;
+        // Every character lower-cases to one or more, so a longer key stays longer; what follows
+        // the term can only be told apart from nothing when it is there at all.
+        return key.size() == m_termUtf8.size();
+    }
+    case KeyTest::WildCard:
+        if (key.empty())
+            return false;
+        if (m_termUtf8.empty())
             return true;
+        if (!isAscii(key))
+            return matchesDecoded(key);
+        m_lowered.resize(key.size());
+        for (std::size_t i = 0; i < key.size(); ++i)
+            m_lowered[i] = asciiLower(key[i]);
+        return std::string_view(m_lowered).find(m_termUtf8) != std::string_view::npos;
+    }
+    return false;
+}
+
+bool KeyMatcher::matchesDecoded(std::string_view key)
+{
+    // Decoded into the matcher's own text and lower-cased in place; only a key that changes length
+    // when lower-cased takes new storage.
+    m_text.resize(static_cast<qsizetype>(key.size()));
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QChar* end =
+        decoder.appendToBuffer(m_text.data(), QByteArrayView(key.data(), static_cast<qsizetype>(key.size())));
+    m_text.resize(end - m_text.constData());
+    m_text = std::move(m_text).toLower();
+    switch (m_test) {
+    case KeyTest::Every:
+        return true;
+    case KeyTest::Exact:
+        return m_text.startsWith(m_term);
+    case KeyTest::Equal:
+        return m_text == m_term;
+    case KeyTest::WildCard:
+        return !m_text.isEmpty() && m_text.contains(m_term);
     }
     return false;
 }

@@ -1,5 +1,6 @@
 #include "dictionary/Merge.h"
 
+#include "dictionary/DictionaryTable.h"
 #include "dictionary/LinkSet.h"
 #include "dictionary/Store.h"
 
@@ -9,7 +10,6 @@
 namespace dictionary {
 namespace {
 
-const QString kQuery = QStringLiteral("select * from astro");
 const QString kMarker = QStringLiteral("astro");
 constexpr std::string_view kMarkerUtf8 = "astro";
 
@@ -32,13 +32,10 @@ enum class Write { Commit, DryRun, Whole };
 jet::Result<MergeOutcome> merge(const QString& updatePath, const QString& dictionaryPath, Write write)
 {
     const bool dryRun = write == Write::DryRun;
-    jet::Result<std::unique_ptr<Connection>> updateConnection = OpenConnection(updatePath);
-    if (!updateConnection)
-        return nothingToUpdate(textOf(updateConnection.error()));
-    jet::Result<std::unique_ptr<Recordset>> opened = OpenRecordset(**updateConnection, kQuery);
-    if (!opened)
-        return nothingToUpdate(textOf(opened.error()));
-    const std::unique_ptr<Recordset> update = std::move(opened).value();
+    const DictionaryTable updateTable = DictionaryTable::open(updatePath);
+    Recordset* const update = updateTable.recordset();
+    if (!update)
+        return nothingToUpdate(updateTable.error());
     if (update->EOF_()) {
         if (update->error().isEmpty())
             return nothingToUpdate(updatePath + QStringLiteral(": table astro has no rows"), false);
@@ -64,26 +61,21 @@ jet::Result<MergeOutcome> merge(const QString& updatePath, const QString& dictio
 
     MergeOutcome outcome;
     outcome.kind = MergeOutcome::Kind::Merged;
-    jet::Result<std::unique_ptr<Connection>> localOpened =
-        OpenConnection(dictionaryPath, dryRun ? Access::ReadOnly : Access::ReadWrite);
-    if (!localOpened)
-        return localOpened.error();
-    const std::unique_ptr<Connection> localConnection = std::move(localOpened).value();
-    jet::Result<std::unique_ptr<Recordset>> localRows = OpenRecordset(*localConnection, kQuery);
-    if (!localRows)
-        return localRows.error();
-    const std::unique_ptr<Recordset> local = std::move(localRows).value();
+    const DictionaryTable localTable =
+        DictionaryTable::open(dictionaryPath, dryRun ? Access::ReadOnly : Access::ReadWrite);
+    Connection* const localConnection = localTable.connection();
+    Recordset* const local = localTable.recordset();
+    if (!local)
+        return jet::Error{localTable.error().toStdString()};
 
-    // One pass over the local links replaces the scan of every local row per update row. The set
-    // holds the wanted links the dictionary has, and takes each added link, as the scan would find
-    // the rows added earlier in this run. A null link is never put in: it matches nothing. Links
+    // One pass over the local links replaces the scan of every local row per update row. It marks
+    // the wanted links the dictionary has; each added link is marked too, as the scan would find
+    // the rows added earlier in this run. A null link is never marked: it matches nothing. Links
     // compare exactly, so their UTF-8 bytes do.
     const int localLink = local->fieldIndex(QStringLiteral("Link"));
-    LinkSet links(wanted.size());
     for (; !local->EOF_(); local->MoveNext()) {
-        const std::optional<std::string_view> link = local->FieldUtf8(localLink);
-        if (link && wanted.contains(*link))
-            links.insert(*link);
+        if (const std::optional<std::string_view> link = local->FieldUtf8(localLink))
+            wanted.mark(*link);
     }
     if (!local->error().isEmpty())
         return jet::Error{local->error().toStdString()};
@@ -103,7 +95,7 @@ jet::Result<MergeOutcome> merge(const QString& updatePath, const QString& dictio
             break; // a Link that cannot be read is no null; the check below reports it
         if (link)
             matchKey = *link;
-        if (links.contains(matchKey)) {
+        if (wanted.marked(matchKey)) {
             ++outcome.skipped;
             continue;
         }
@@ -126,7 +118,7 @@ jet::Result<MergeOutcome> merge(const QString& updatePath, const QString& dictio
                 break;
         }
         if (link)
-            links.insert(matchKey);
+            wanted.mark(matchKey);
         ++outcome.added;
     }
 

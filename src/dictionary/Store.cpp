@@ -94,6 +94,10 @@ private:
     std::shared_ptr<Session> m_session;
 };
 
+// The fields of a DictionaryRecord, in the order AddNew reads them.
+constexpr std::size_t kRecordFields = 3;
+constexpr const char* kRecordFieldNames[kRecordFields] = {"Names", "Key", "Link"};
+
 class StoreRecordset final : public Recordset {
 public:
     StoreRecordset(std::shared_ptr<Session> session, jet::Table* table)
@@ -101,6 +105,9 @@ public:
     {
         for (const jet::Column& column : m_table->columns())
             m_fieldNames.append(QString::fromStdString(column.name));
+        // The fields AddNew writes, found once rather than by name for every row.
+        for (std::size_t k = 0; k < kRecordFields; ++k)
+            m_recordColumns[k] = columnOf(QString::fromLatin1(kRecordFieldNames[k]));
         MoveFirst();
     }
 
@@ -177,26 +184,21 @@ public:
                               QStringLiteral(": the writes of this connection were rolled back"));
         // The new row is built in a buffer of its own: the current row stays as it is if the
         // append fails. The buffers trade places on success, so their strings keep their room.
-        static const QString kNames = QStringLiteral("Names");
-        static const QString kKey = QStringLiteral("Key");
-        static const QString kLink = QStringLiteral("Link");
-        const std::pair<const QString*, const std::optional<QString>*> fields[] = {
-            {&kNames, &record.Names}, {&kKey, &record.Key}, {&kLink, &record.Link}};
-        int columns[std::size(fields)];
-        for (std::size_t k = 0; k < std::size(fields); ++k) {
-            const auto& [name, value] = fields[k];
-            columns[k] = value->has_value() ? columnOf(*name) : -1;
-            if (value->has_value() && columns[k] < 0)
+        const std::optional<QString>* const values[kRecordFields] = {&record.Names, &record.Key,
+                                                                     &record.Link};
+        for (std::size_t k = 0; k < kRecordFields; ++k) {
+            if (values[k]->has_value() && m_recordColumns[k] < 0)
                 return storeError(m_session->path + QStringLiteral(": table %1 has no field %2")
-                                                        .arg(QString::fromStdString(m_table->name()), *name));
+                                                        .arg(QString::fromStdString(m_table->name()),
+                                                             QString::fromLatin1(kRecordFieldNames[k])));
         }
         std::vector<std::optional<std::string>>& row = m_newRow;
         row.resize(static_cast<std::size_t>(m_fieldNames.size()));
         for (std::size_t c = 0; c < row.size(); ++c) {
             const std::optional<QString>* value = nullptr;
-            for (std::size_t k = 0; k < std::size(fields); ++k)
-                if (columns[k] == static_cast<int>(c))
-                    value = fields[k].second;
+            for (std::size_t k = 0; k < kRecordFields; ++k)
+                if (m_recordColumns[k] == static_cast<int>(c) && values[k]->has_value())
+                    value = values[k];
             if (!value) {
                 row[c].reset();
                 continue;
@@ -205,14 +207,13 @@ public:
                 row[c].emplace();
             toUtf8(**value, *row[c]);
         }
-        // Count before the first append, so the count never depends on where the engine puts
-        // the new rows.
-        RecordCount();
         const jet::Result<void> result = m_table->append(row);
         if (!result)
             return result;
         m_session->dirty = true;
-        *m_count += 1;
+        // A count not taken yet is taken when asked for, and then meets the new row in the file.
+        if (m_count)
+            *m_count += 1;
         m_cursor.reset();
         m_appendedRow.swap(m_newRow);
         m_onAppendedRow = true;
@@ -287,6 +288,7 @@ private:
     std::vector<std::optional<std::string>> m_newRow;
     mutable bool m_onRow = false; // a field that cannot be read ends the walk
     mutable std::optional<qint64> m_count;
+    int m_recordColumns[kRecordFields] = {-1, -1, -1}; // by kRecordFieldNames
     mutable QHash<QString, int> m_columnByName;
     mutable QString m_error;
     mutable std::string m_lastText;

@@ -116,23 +116,11 @@ void setResultType(ColumnDef& c, std::optional<int> resultType)
     const auto type = static_cast<ColumnType>(*resultType);
     c.column.type = type;
     c.column.typeName = "calculated " + columnTypeName(type);
-    switch (type) {
-    case ColumnType::Boolean:
-    case ColumnType::Byte:
-    case ColumnType::Integer:
-    case ColumnType::LongInteger:
-    case ColumnType::Currency:
-    case ColumnType::Single:
-    case ColumnType::Double:
-    case ColumnType::DateTime:
-    case ColumnType::Text:
-    case ColumnType::Memo:
-    case ColumnType::Guid:
-    case ColumnType::Numeric:
+    // A result is any readable type but the binary ones and extended date/time.
+    if (isReadableType(type) && type != ColumnType::Binary && type != ColumnType::OLE &&
+        type != ColumnType::ExtendedDateTime) {
         c.column.unreadable.clear();
         return;
-    default:
-        break;
     }
     markUnreadable(c, "a calculated column of result " + columnTypeName(type) +
                           ", which this engine does not read");

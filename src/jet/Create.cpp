@@ -260,7 +260,7 @@ Result<void> createDatabase(const std::string& path, Version version, const std:
             return done;
 
     for (std::size_t i = 0; i < tables.size(); ++i) {
-        if (tables[i].rows.empty())
+        if (tables[i].rows.empty() && !tables[i].rowSource)
             continue;
         auto def = TableDef::read(ctx, tablePages[i], tables[i].name);
         if (!def)
@@ -268,9 +268,31 @@ Result<void> createDatabase(const std::string& path, Version version, const std:
         auto rows = TableWriter::open(ctx, *def, tables[i].name);
         if (!rows)
             return rows.error();
-        for (const auto& row : tables[i].rows)
+        // Every few thousand rows the pages written so far leave memory for the working copy.
+        constexpr std::size_t kRowsBetweenSpills = 4096;
+        std::size_t appended = 0;
+        const auto add = [&](const std::vector<std::optional<std::string>>& row) -> Result<void> {
             if (auto done = (*rows)->append(row); !done)
                 return done;
+            if (++appended % kRowsBetweenSpills == 0)
+                return file->spill();
+            return {};
+        };
+        for (const auto& row : tables[i].rows)
+            if (auto done = add(row); !done)
+                return done;
+        if (tables[i].rowSource) {
+            std::vector<std::optional<std::string>> row;
+            for (;;) {
+                Result<bool> more = tables[i].rowSource(row);
+                if (!more)
+                    return more.error();
+                if (!more.value())
+                    break;
+                if (auto done = add(row); !done)
+                    return done;
+            }
+        }
         if (auto done = (*rows)->finish(); !done)
             return done;
     }

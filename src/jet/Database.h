@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -241,6 +242,10 @@ struct TableSpec {
     std::vector<ColumnSpec> columns;
     // Rows to store at creation, as Table::append takes them.
     std::vector<std::vector<std::optional<std::string>>> rows{};
+    // Or rows read one at a time, after the rows above: each call fills row and answers true, or
+    // answers false at the end; an error stops the creation and leaves no file. The rows go into
+    // the file as they come, so a large table is never held in memory whole.
+    std::function<Result<bool>(std::vector<std::optional<std::string>>& row)> rowSource{};
 };
 
 struct CreateOptions {

@@ -3,12 +3,15 @@
 #include "jet/Bytes.h"
 #include "jet/Rc4.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <random>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -60,6 +63,23 @@ bool writeAll(int fd, const std::uint8_t* data, std::size_t len, int& err)
     return true;
 }
 
+bool pwriteAll(int fd, const std::uint8_t* data, std::size_t len, off_t at, int& err)
+{
+    while (len > 0) {
+        ssize_t n = ::pwrite(fd, data, len, at);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            err = errno;
+            return false;
+        }
+        data += n;
+        len -= std::size_t(n);
+        at += n;
+    }
+    return true;
+}
+
 bool readAll(int fd, std::uint8_t* data, std::size_t len, off_t at)
 {
     while (len > 0) {
@@ -107,14 +127,22 @@ Result<int> openRegular(const std::string& shown, const std::string& path, struc
     return fd;
 }
 
+const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+const std::size_t kUniqueLetters = 6;
+
+// The working copies of target are named ".NAME." and six letters, beside it.
+std::string workingCopyPrefix(const std::string& target)
+{
+    return "." + baseName(target) + ".";
+}
+
 // A new file of a name no other has, created with mode (less the umask).
 int createUnique(const std::string& prefix, mode_t mode, std::string& path)
 {
-    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     static thread_local std::mt19937 random{std::random_device{}()};
     for (int attempt = 0; attempt < 100; ++attempt) {
         path = prefix;
-        for (int i = 0; i < 6; ++i)
+        for (std::size_t i = 0; i < kUniqueLetters; ++i)
             path += kLetters[random() % (sizeof kLetters - 1)];
         int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST)
@@ -122,6 +150,25 @@ int createUnique(const std::string& prefix, mode_t mode, std::string& path)
     }
     errno = EEXIST;
     return -1;
+}
+
+// A writer killed during its commit leaves its working copy, as large as the file, beside it. Only
+// the holder of the lock writes one, so the one holding it now may remove any that is found.
+void removeLeftWorkingCopies(const std::string& target)
+{
+    const std::string folder = folderOf(target);
+    const std::string prefix = workingCopyPrefix(target);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() != prefix.size() + kUniqueLetters || name.substr(0, prefix.size()) != prefix ||
+            name.find_first_not_of(kLetters, prefix.size()) != std::string_view::npos)
+            continue;
+        ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
 }
 
 void syncFolder(const std::string& folder)
@@ -139,6 +186,26 @@ PageFile::~PageFile()
 {
     if (m_fd >= 0)
         ::close(m_fd);
+    if (m_spill.fd >= 0) {
+        // A file whose creation did not finish leaves nothing behind.
+        ::close(m_spill.fd);
+        ::unlink(m_spill.path.c_str());
+    }
+}
+
+std::unique_ptr<PageFile> PageFile::opened(const std::string& path, const std::string& target, int fd,
+                                           const struct stat& st)
+{
+    std::unique_ptr<PageFile> file(new PageFile);
+    file->m_path = path;
+    file->m_target = target;
+    file->m_fd = fd;
+    file->m_size = std::uint64_t(st.st_size);
+    file->m_device = st.st_dev;
+    file->m_inode = st.st_ino;
+    file->m_fileSize = st.st_size;
+    file->m_mtimeNs = mtimeNs(st);
+    return file;
 }
 
 Result<std::unique_ptr<PageFile>> PageFile::open(const std::string& path)
@@ -147,16 +214,7 @@ Result<std::unique_ptr<PageFile>> PageFile::open(const std::string& path)
     auto fd = openRegular(path, path, st);
     if (!fd)
         return fd.error();
-    std::unique_ptr<PageFile> file(new PageFile);
-    file->m_path = path;
-    file->m_target = path;
-    file->m_fd = *fd;
-    file->m_size = std::uint64_t(st.st_size);
-    file->m_device = st.st_dev;
-    file->m_inode = st.st_ino;
-    file->m_fileSize = st.st_size;
-    file->m_mtimeNs = mtimeNs(st);
-    return file;
+    return opened(path, path, *fd, st);
 }
 
 Result<std::unique_ptr<PageFile>> PageFile::openForWriting(const std::string& path,
@@ -202,16 +260,8 @@ Result<std::unique_ptr<PageFile>> PageFile::openForWriting(const std::string& pa
                           "was written");
         if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
             return refuse("the file is read-only; nothing was written");
-        std::unique_ptr<PageFile> file(new PageFile);
-        file->m_path = path;
-        file->m_target = target;
-        file->m_fd = *fd;
-        file->m_size = std::uint64_t(st.st_size);
-        file->m_device = st.st_dev;
-        file->m_inode = st.st_ino;
-        file->m_fileSize = st.st_size;
-        file->m_mtimeNs = mtimeNs(st);
-        return file;
+        removeLeftWorkingCopies(target);
+        return opened(path, target, *fd, st);
     }
 }
 
@@ -265,6 +315,13 @@ const std::uint8_t* PageFile::page(std::uint32_t n, std::vector<std::uint8_t>& s
         if (it != m_written.end())
             return it->second.data();
     }
+    if (isSpilled(n)) {
+        scratch.resize(m_pageSize);
+        if (!readAll(m_spill.fd, scratch.data(), m_pageSize, off_t(n) * m_pageSize))
+            return nullptr;
+        encodePage(n, scratch.data());
+        return scratch.data();
+    }
     if (n >= m_basePages)
         return nullptr;
     scratch.resize(m_pageSize);
@@ -284,7 +341,11 @@ std::uint8_t* PageFile::writable(std::uint32_t n)
         return it->second.data();
     }
     std::vector<std::uint8_t> copy(m_pageSize, 0);
-    if (n < m_basePages) {
+    if (isSpilled(n)) {
+        if (!readAll(m_spill.fd, copy.data(), m_pageSize, off_t(n) * m_pageSize))
+            return nullptr;
+        encodePage(n, copy.data());
+    } else if (n < m_basePages) {
         if (!readRaw(n, copy.data()))
             return nullptr;
         encodePage(n, copy.data());
@@ -301,36 +362,158 @@ std::uint32_t PageFile::allocate()
     return n;
 }
 
-Result<PageFile::WorkingCopy> PageFile::writeWorkingCopy(const std::string& target, mode_t createMode)
+Result<PageFile::WorkingCopy> PageFile::startWorkingCopy(const std::string& target, mode_t createMode)
 {
+    if (m_spill.fd >= 0) {
+        WorkingCopy started = std::move(m_spill);
+        m_spill = WorkingCopy{};
+        return started;
+    }
     std::string folder = folderOf(target);
     WorkingCopy copy;
-    copy.fd = createUnique(folder + "/." + baseName(target) + ".", createMode, copy.path);
+    copy.fd = createUnique(folder + "/" + workingCopyPrefix(target), createMode, copy.path);
     if (copy.fd < 0)
         return Error{m_path + ": cannot write a working copy in " + folder + ": " + systemError(errno)};
+    return copy;
+}
+
+Result<void> PageFile::spill()
+{
+    // Written pages kept in memory, and the newest pages, which the writers are still filling.
+    constexpr std::size_t kHeldBytes = std::size_t(8) << 20;
+    constexpr std::uint32_t kNewest = 16;
+    if (m_basePages != 0 || m_written.size() * m_pageSize < kHeldBytes)
+        return {};
+    if (m_spill.fd < 0) {
+        auto started = startWorkingCopy(m_path, 0666);
+        if (!started)
+            return started.error();
+        m_spill = std::move(*started);
+    }
+    std::vector<std::uint32_t> pages;
+    for (const auto& [n, bytes] : m_written)
+        if (n + kNewest < m_pageCount)
+            pages.push_back(n);
+    std::sort(pages.begin(), pages.end());
+    m_spilled.resize(m_pageCount);
+    // Consecutive pages go out in one write of up to 1 MiB.
+    std::vector<std::uint8_t> buffer;
+    int err = 0;
+    for (std::size_t i = 0; i < pages.size();) {
+        std::size_t end = i;
+        buffer.clear();
+        do {
+            const auto& bytes = m_written.at(pages[end]);
+            const std::size_t at = buffer.size();
+            buffer.insert(buffer.end(), bytes.begin(), bytes.end());
+            encodePage(pages[end], buffer.data() + at);
+            ++end;
+        } while (end < pages.size() && pages[end] == pages[end - 1] + 1 &&
+                 buffer.size() < (std::size_t(1) << 20));
+        if (!pwriteAll(m_spill.fd, buffer.data(), buffer.size(), off_t(pages[i]) * m_pageSize, err))
+            return Error{m_path + ": cannot write the working copy: " + systemError(err)};
+        for (; i < end; ++i) {
+            m_spilled[pages[i]] = true;
+            m_written.erase(pages[i]);
+        }
+    }
+    return {};
+}
+
+bool PageFile::copyRun(int fd, std::uint32_t first, std::uint32_t end, std::vector<std::uint8_t>& buffer,
+                       int& err) const
+{
+    // The pages as the file stores them, copied by the kernel from the open original: nothing
+    // passes through this process. Where the file system cannot copy so, they are read and written
+    // in pieces of the buffer's size.
+    const std::size_t length = std::size_t(end - first) * m_pageSize;
+    loff_t from = loff_t(first) * m_pageSize;
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::copy_file_range(m_fd, &from, fd, nullptr, length - done, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += std::size_t(n);
+    }
+    while (done < length) {
+        const std::size_t piece = std::min(length - done, buffer.size());
+        errno = 0;
+        if (!readAll(m_fd, buffer.data(), piece, off_t(first) * m_pageSize + off_t(done))) {
+            err = errno ? errno : EIO;
+            return false;
+        }
+        if (!writeAll(fd, buffer.data(), piece, err))
+            return false;
+        done += piece;
+    }
+    return true;
+}
+
+Result<PageFile::WorkingCopy> PageFile::writeWorkingCopy(const std::string& target, mode_t createMode)
+{
+    const bool spilled = m_spill.fd >= 0;
+    auto started = startWorkingCopy(target, createMode);
+    if (!started)
+        return started.error();
+    WorkingCopy copy = std::move(*started);
     auto fail = [&](const std::string& what, int err) -> Result<WorkingCopy> {
         ::close(copy.fd);
         ::unlink(copy.path.c_str());
         return Error{m_path + ": " + what + ": " + systemError(err) + "; the original is unchanged"};
     };
-    std::vector<std::uint8_t> buffer;
-    buffer.reserve(std::size_t(m_pageSize) * 16);
     int err = 0;
-    for (std::uint32_t n = 0; n < m_pageCount; ++n) {
-        std::size_t at = buffer.size();
-        buffer.resize(at + m_pageSize);
-        auto it = m_written.find(n);
-        if (it != m_written.end()) {
-            std::memcpy(buffer.data() + at, it->second.data(), m_pageSize);
-            encodePage(n, buffer.data() + at);
-        } else if (!readRaw(n, buffer.data() + at)) {
-            return fail("cannot read the original", errno ? errno : EIO);
-        }
-        if (buffer.size() >= std::size_t(m_pageSize) * 16 || n + 1 == m_pageCount) {
-            if (!writeAll(copy.fd, buffer.data(), buffer.size(), err))
+    if (spilled) {
+        // The pages spill() moved are in place; the ones still in memory go where they belong.
+        std::vector<std::uint8_t> page(m_pageSize);
+        for (const auto& [n, bytes] : m_written) {
+            std::memcpy(page.data(), bytes.data(), m_pageSize);
+            encodePage(n, page.data());
+            if (!pwriteAll(copy.fd, page.data(), m_pageSize, off_t(n) * m_pageSize, err))
                 return fail("cannot write the working copy", err);
-            buffer.clear();
         }
+        if (::ftruncate(copy.fd, off_t(m_pageCount) * m_pageSize) != 0)
+            return fail("cannot write the working copy", errno);
+    } else {
+        // Front to back in few large writes: runs of pages that were not written are copied from
+        // the original in pieces of up to 8 MiB; written pages are encoded into a buffer of up to
+        // 1 MiB, flushed before the next run.
+        const std::size_t pageSize = m_pageSize;
+        const std::size_t bufferPages = std::max<std::size_t>(1, (std::size_t(1) << 20) / pageSize);
+        const std::size_t runPages = std::max<std::size_t>(1, (std::size_t(8) << 20) / pageSize);
+        std::vector<std::uint8_t> buffer;
+        buffer.reserve(bufferPages * pageSize);
+        std::vector<std::uint8_t> readBuffer;
+        const auto flush = [&] {
+            const bool written = writeAll(copy.fd, buffer.data(), buffer.size(), err);
+            buffer.clear();
+            return written;
+        };
+        for (std::uint32_t n = 0; n < m_pageCount;) {
+            auto it = m_written.find(n);
+            if (it != m_written.end()) {
+                const std::size_t at = buffer.size();
+                buffer.insert(buffer.end(), it->second.begin(), it->second.end());
+                encodePage(n, buffer.data() + at);
+                ++n;
+                if (buffer.size() >= bufferPages * pageSize && !flush())
+                    return fail("cannot write the working copy", err);
+                continue;
+            }
+            if (!buffer.empty() && !flush())
+                return fail("cannot write the working copy", err);
+            std::uint32_t end = n + 1;
+            while (end < m_pageCount && end - n < runPages && m_written.find(end) == m_written.end())
+                ++end;
+            if (readBuffer.empty())
+                readBuffer.resize(bufferPages * pageSize);
+            if (!copyRun(copy.fd, n, end, readBuffer, err))
+                return fail("cannot copy the original", err);
+            n = end;
+        }
+        if (!buffer.empty() && !flush())
+            return fail("cannot write the working copy", err);
     }
     if (::fsync(copy.fd) != 0)
         return fail("cannot flush the working copy", errno);

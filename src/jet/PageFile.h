@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unordered_map>
 #include <vector>
@@ -58,15 +59,26 @@ public:
     Result<void> commit();
     // Writes a new file with the permissions the umask leaves; refuses to replace an existing one.
     Result<void> commitNew();
+    // For a file being created: when the written pages hold more than a few MiB, moves all but the
+    // newest few into the working copy that commitNew() completes, so that a large new file is not
+    // held in memory whole. Only where no page pointer is held (between the rows of a writer).
+    Result<void> spill();
 
 private:
     PageFile() = default;
+    static std::unique_ptr<PageFile> opened(const std::string& path, const std::string& target, int fd,
+                                            const struct stat& st);
     // A working copy beside target, open for reading and writing, holding every page.
     struct WorkingCopy {
         int fd = -1;
         std::string path;
     };
     Result<WorkingCopy> writeWorkingCopy(const std::string& target, mode_t createMode);
+    Result<WorkingCopy> startWorkingCopy(const std::string& target, mode_t createMode);
+    // Writes pages [first, end) as the original stores them to fd at its current offset.
+    bool copyRun(int fd, std::uint32_t first, std::uint32_t end, std::vector<std::uint8_t>& buffer,
+                 int& err) const;
+    bool isSpilled(std::uint32_t n) const { return n < m_spilled.size() && m_spilled[n]; }
     bool readRaw(std::uint32_t n, std::uint8_t* into) const;
     void encodePage(std::uint32_t n, std::uint8_t* page) const;
 
@@ -80,6 +92,9 @@ private:
     std::uint32_t m_pageCount = 0;
     std::unordered_map<std::uint32_t, std::vector<std::uint8_t>> m_written;
     bool m_modified = false;
+    // A created file's working copy, once spill() has moved pages into it, and which pages it holds.
+    WorkingCopy m_spill;
+    std::vector<bool> m_spilled;
     // Identity of the file that was opened, checked again before it is replaced.
     dev_t m_device = 0;
     ino_t m_inode = 0;

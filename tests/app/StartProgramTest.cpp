@@ -12,11 +12,7 @@ namespace {
 
 extra::frmNagScreen2* closingScreen()
 {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (auto* screen = qobject_cast<extra::frmNagScreen2*>(w))
-            return screen;
-    }
-    return nullptr;
+    return testing::findTopLevel<extra::frmNagScreen2>();
 }
 
 } // namespace

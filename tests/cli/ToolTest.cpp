@@ -6,10 +6,14 @@
 #include "support/TempFolder.h"
 
 #include <algorithm>
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using testsupport::ProcessResult;
 using testsupport::TempFolder;
@@ -112,9 +116,44 @@ TEST_F(Tool, CreateWithoutNamesMarksEveryRowAndRefusesToOverwrite)
     EXPECT_EQ(testsupport::mdbCount(empty, "astro"), 0);
 }
 
+// The CSV is read a piece of 16 MiB at a time: a row and a character of two bytes that straddle
+// the end of the first piece are read whole, and every row arrives.
+TEST_F(Tool, CreateReadsACsvLargerThanOnePiece)
+{
+    const std::size_t piece = std::size_t(16) << 20;
+    std::string csv = "Key,Link\n\"Two\nlines\",u:two\n";
+    int rows = 1;
+    const auto row = [&](const std::string& key) {
+        csv += key + ",https://example.org/" + std::to_string(rows++) + "\n";
+    };
+    while (csv.size() < piece - 200)
+        row("Key " + std::to_string(rows) + std::string(60, 'k'));
+    // A key of x's, so that the next row's "é" has its first byte at the end of the piece.
+    const std::string filler = ",u:filler\n";
+    csv += std::string(piece - std::string("Straddl").size() - 1 - filler.size() - csv.size(), 'x') + filler;
+    ++rows;
+    row("Straddlé");
+    for (int i = 0; i < 1000; ++i)
+        row("After " + std::to_string(i));
+    const std::string path = m_folder.file("large.dll");
+    const ProcessResult made = tool({"create", path, "--from", m_folder.write("large.csv", csv)});
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(made.out, "created " + path + " with " + std::to_string(rows) + " rows\n");
+    EXPECT_EQ(tool({"search", path, "straddl"}).out, "Straddlé\n");
+    EXPECT_EQ(tool({"search", path, "two"}).out, "Two\nlines\n");
+    EXPECT_EQ(tool({"lookup", path, "After 999"}).out,
+              "https://example.org/" + std::to_string(rows - 1) + "\n");
+}
+
 TEST_F(Tool, CreateFromABadCsvLeavesNothingBehind)
 {
+    // Enough rows before the bad one that part of the new file has gone to its working copy.
+    std::string longCsv = "Key,Link\n";
+    for (int i = 0; i < 60000; ++i)
+        longCsv += "Key " + std::to_string(i) + ",https://example.org/" + std::string(180, 'l') +
+                   std::to_string(i) + "\n";
     const std::pair<const char*, std::string> cases[] = {
+        {"short row after 60,000 rows", longCsv + "Sun\n"},
         {"no Link column", "Key,Names\nSun,astro\n"},
         {"unknown column", "Key,Link,Meaning\nSun,u:sun,x\n"},
         {"unclosed quote", "Key,Link\n\"Sun,u:sun\n"},
@@ -275,6 +314,25 @@ TEST_F(Tool, PasswordsComeFromAFileOrTheEnvironmentAndAreNeverShown)
     const ProcessResult piped =
         tool({"--password-file", "/dev/stdin", "lookup", path, "sun"}, {{}, {}, false, kPassword + "\n"});
     EXPECT_EQ(piped.status, 0) << piped.err;
+    // So does a named pipe whose writer comes a moment after the tool has opened it.
+    const std::string fifo = m_folder.file("password.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        int fd = -1;
+        while ((fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) < 0 &&
+               std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (fd >= 0) {
+            const std::string line = kPassword + "\n";
+            EXPECT_EQ(::write(fd, line.data(), line.size()), ssize_t(line.size()));
+            ::close(fd);
+        }
+    });
+    const ProcessResult fromFifo = tool({"lookup", path, "sun", "--password-file", fifo});
+    writer.join();
+    EXPECT_EQ(fromFifo.status, 0) << fromFifo.err;
 
     m_ini = m_folder.write("right.ini", "DatabasePassword=" + kPassword + "\n");
     const ProcessResult wrong = tool({"export", path, "--password-file", wrongFile});

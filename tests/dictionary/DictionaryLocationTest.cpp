@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -74,10 +75,14 @@ TEST(DictionaryLocation, FirstUpdateCopiesAReadOnlyDictionaryIntoTheUserFolder)
         config::set(c);
         if (DictionaryPath() != QString::fromStdString(dictionary))
             return 1; // no copy yet: the installed file is read
+        ::umask(077);
         const jet::Result<QString> made = WritableDictionaryPath();
         const QString writable = made ? made.value() : QString();
         if (writable != UserDictionaryPath() || !writable.startsWith(QString::fromStdString(data.string())))
             return 2;
+        struct stat st {};
+        if (::stat(QFile::encodeName(writable).constData(), &st) != 0 || (st.st_mode & 07777) != 0600)
+            return 6; // the new copy (which may hold a password) honours the umask
         QFile copy(writable);
         if (!copy.open(QIODevice::ReadOnly) || copy.readAll() != "the installed dictionary")
             return 3;

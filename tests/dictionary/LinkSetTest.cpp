@@ -42,3 +42,24 @@ TEST(LinkSet, GrowsFarPastWhatItWasSizedForAndLosesNothing)
 }
 
 } // namespace
+
+TEST(LinkSet, MarksOnlyTheLinksItHolds)
+{
+    LinkSet links;
+    for (const char* link : {"u:sun", "", "u:moon"})
+        links.insert(link);
+    EXPECT_FALSE(links.marked("u:sun"));
+    EXPECT_TRUE(links.mark("u:sun"));
+    EXPECT_FALSE(links.mark("u:mars")) << "a link the set does not hold is not marked";
+    EXPECT_FALSE(links.marked("u:mars"));
+    EXPECT_TRUE(links.marked("u:sun"));
+    EXPECT_FALSE(links.marked("u:moon"));
+    EXPECT_FALSE(links.marked(""));
+    // Marks survive the table's growth, and a marked link is still the same link.
+    for (int i = 0; i < 5000; ++i)
+        links.insert("u:" + std::to_string(i));
+    EXPECT_TRUE(links.marked("u:sun"));
+    EXPECT_TRUE(links.contains("u:sun"));
+    EXPECT_FALSE(links.insert("u:sun"));
+    EXPECT_FALSE(links.marked("u:1"));
+}

@@ -1,6 +1,9 @@
 #include "dictionary/Matching.h"
 
+#include "support/TrickyKeys.h"
+
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace dictionary;
 
@@ -39,8 +42,10 @@ TEST(Matching, ExactAndWildCardRules)
     for (const auto& c : kCases) {
         const QString key = QString::fromUtf8(c.key);
         const QString box = QString::fromUtf8(c.boxText);
-        EXPECT_EQ(MatchesExact(key, ExactTerm(box)), c.exact) << c.key << " / " << c.boxText;
-        EXPECT_EQ(MatchesWildCard(key, WildCardPattern(box)), c.wildCard) << c.key << " / " << c.boxText;
+        KeyMatcher exact(KeyTest::Exact, ExactTerm(box));
+        KeyMatcher wildCard(KeyTest::WildCard, WildCardPattern(box));
+        EXPECT_EQ(exact.matches(c.key), c.exact) << c.key << " / " << c.boxText;
+        EXPECT_EQ(wildCard.matches(c.key), c.wildCard) << c.key << " / " << c.boxText;
     }
 }
 
@@ -52,36 +57,48 @@ TEST(Matching, StripWildcardsAndTrim)
     EXPECT_EQ(StripWildcards("no stars"), "no stars");
 }
 
-// ASCII keys are compared without a lower-cased copy; every answer must be the one lower-casing
-// gives, also for keys that turn to non-ASCII text part-way, change length when lower-cased ("İ"
-// lower-cases to two characters), or are longer than a short key.
-TEST(Matching, AnswersAreThoseOfLowerCasing)
+// ASCII keys are compared as read, others decoded; every answer must be the one lower-casing the
+// whole key gives: a key equal to the term always matches, a key that lower-cases to text
+// beginning with the term matches Exact.
+TEST(Matching, AnswersAreThoseOfLowerCasingTheWholeKey)
 {
     const QString longKey = QString(300, u'X') + QStringLiteral("Tail");
-    const QString keys[] = {QStringLiteral("Mars in Leo"),
-                            QStringLiteral("MARS"),
-                            QStringLiteral("Mars İn"),
-                            QStringLiteral("İmum Coeli"),
-                            QStringLiteral("Ma"),
-                            QStringLiteral("Ödipus"),
-                            QStringLiteral("mars [AT] @Z"),
-                            longKey,
-                            QString()};
-    const QString terms[] = {QStringLiteral("mars"), QStringLiteral("mars i̇n"), QStringLiteral("i̇mum"),
-                             QStringLiteral("ma"),   QStringLiteral("[at] @z"), QStringLiteral("xtail"),
-                             longKey.toLower(),      QStringLiteral("öd"),      QString()};
+    std::vector<QString> keys = {longKey, QString(QChar(0x212A)) + QStringLiteral("Elvin")};
+    for (const char* key : testsupport::kTrickyKeys)
+        keys.push_back(QString::fromUtf8(key));
+    std::vector<QString> terms = {QStringLiteral("mars"),  QStringLiteral("i"),       QStringLiteral("i̇"),
+                                  QStringLiteral("xtail"), longKey.toLower(),         QStringLiteral("k"),
+                                  QStringLiteral("ma"),    QStringLiteral("[at] @z"), QString()};
     for (const QString& key : keys) {
-        for (const QString& term : terms) {
-            EXPECT_EQ(MatchesExact(key, term),
-                      key.size() >= term.size() && key.left(term.size()).toLower() == term)
-                << qPrintable(key) << " / " << qPrintable(term);
-            EXPECT_EQ(LowerEquals(key, term), key.toLower() == term)
-                << qPrintable(key) << " / " << qPrintable(term);
-            // (A key that changes length when lower-cased is matched piece by piece.)
-            if (key.toLower().size() == key.size()) {
-                EXPECT_EQ(MatchesWildCard(key, term), !key.isEmpty() && key.toLower().contains(term))
-                    << qPrintable(key) << " / " << qPrintable(term);
-            }
-        }
+        terms.push_back(key.toLower());
+        terms.push_back(key.left(2).toLower());
     }
+    for (const QString& key : keys) {
+        const std::string utf8 = key.toStdString();
+        const QString lowered = key.toLower();
+        for (const QString& term : terms) {
+            KeyMatcher exact(KeyTest::Exact, term);
+            KeyMatcher equal(KeyTest::Equal, term);
+            KeyMatcher wildCard(KeyTest::WildCard, term);
+            EXPECT_EQ(exact.matches(utf8), lowered.startsWith(term))
+                << qPrintable(key) << " / " << qPrintable(term);
+            EXPECT_EQ(equal.matches(utf8), lowered == term) << qPrintable(key) << " / " << qPrintable(term);
+            EXPECT_EQ(wildCard.matches(utf8), !key.isEmpty() && lowered.contains(term))
+                << qPrintable(key) << " / " << qPrintable(term);
+        }
+        // The key itself, typed into the box, always finds it.
+        EXPECT_TRUE(KeyMatcher(KeyTest::Exact, ExactTerm(key)).matches(utf8) || key.trimmed() != key)
+            << qPrintable(key);
+    }
+}
+
+// One matcher serves a whole scan: its buffers carry nothing from one key to the next.
+TEST(Matching, OneMatcherForManyKeys)
+{
+    KeyMatcher matcher(KeyTest::WildCard, QStringLiteral("i̇"));
+    EXPECT_TRUE(matcher.matches("İstanbul"));
+    EXPECT_FALSE(matcher.matches("Ödipus"));
+    EXPECT_FALSE(matcher.matches("istanbul"));
+    EXPECT_TRUE(matcher.matches("Mars İn"));
+    EXPECT_FALSE(matcher.matches(""));
 }

@@ -213,6 +213,15 @@ TEST_P(Store, RecordCountIsExactFromTheStartAndTakesAppendedRows)
     std::vector<DictionaryRecord> expected = commonRows();
     expected.push_back(added);
     EXPECT_EQ(walked, expected);
+
+    // Appends made before the first count are counted once, wherever the engine put them.
+    auto again = select(*connection, "select * from astro");
+    ASSERT_TRUE(again);
+    ASSERT_TRUE(again->AddNew(added));
+    ASSERT_TRUE(again->AddNew(added));
+    EXPECT_EQ(again->RecordCount(), before + 3);
+    ASSERT_TRUE(again->AddNew(added));
+    EXPECT_EQ(again->RecordCount(), before + 4);
 }
 
 TEST_P(Store, FieldsByNameIgnoreCaseAndMissingFieldsReadAsNull)

@@ -2,6 +2,7 @@
 
 #include "JetTestSupport.h"
 
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -227,6 +228,48 @@ TEST_P(RoundTrip, PagesEncodedWithADatabaseKeyAreRead)
     ASSERT_EQ(ours.size(), 300u);
     EXPECT_EQ(ours[299][1], std::string(299 * 20, 'n'));
     ours[0][1] = std::nullopt; // mdbtools shows the empty memo as null
+    EXPECT_EQ(mdbExport(path, "astro"), ours);
+}
+
+// Rows from a source go into the file as they come; past a few MiB the written pages leave memory
+// for the working copy and are read back from it (memo pages too, and under a database key). A
+// source that fails part-way leaves no file and no working copy.
+TEST_P(RoundTrip, StreamedRowsSpillToTheWorkingCopyAndReadBack)
+{
+    const int count = 30000;
+    const auto rowFor = [](int i) -> Row {
+        return {"key " + std::to_string(i), std::string(200 + i % 300, char('a' + i % 26))};
+    };
+    const auto source = [&](int failAt) {
+        return [=, i = 0](std::vector<std::optional<std::string>>& row) mutable -> Result<bool> {
+            if (i == failAt)
+                return Error{"the source broke"};
+            if (i == count)
+                return false;
+            row = rowFor(i++);
+            return true;
+        };
+    };
+    CreateOptions options;
+    options.databaseKey = 0x1F2E3D4C;
+    TableSpec t{"astro", {{"Key", ColumnType::Text, 50}, {"Notes", ColumnType::Memo}}, {}};
+
+    const std::string broken = m_dir.file("broken.mdb");
+    t.rowSource = source(28000);
+    const Result<void> failed = createDatabase(broken, GetParam(), kPassword, {t}, options);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error().message, "the source broke");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir.path()), {}), 0)
+        << "neither the file nor its working copy is left";
+
+    const std::string path = m_dir.file("streamed.mdb");
+    t.rowSource = source(-1);
+    ASSERT_TRUE(createDatabase(path, GetParam(), kPassword, {t}, options).ok());
+    const std::vector<Row> ours = readAll(path, kPassword, "astro");
+    ASSERT_EQ(ours.size(), std::size_t(count));
+    for (int i = 0; i < count; i += 997)
+        EXPECT_EQ(ours[std::size_t(i)], rowFor(i)) << i;
+    EXPECT_EQ(ours.back(), rowFor(count - 1));
     EXPECT_EQ(mdbExport(path, "astro"), ours);
 }
 

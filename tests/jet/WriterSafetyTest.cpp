@@ -195,6 +195,27 @@ TEST_F(WriterSafety, AFileThatShrinksUnderItsReadersGivesErrorsNotSignals)
     EXPECT_EQ(std::filesystem::file_size(m_path), full.size() / 2);
 }
 
+// A writer killed during its commit leaves its working copy behind (as big as the dictionary); the
+// next writer, holding the lock, removes it, and leaves every other file alone.
+TEST_F(WriterSafety, AWorkingCopyLeftByAKilledWriterIsRemovedByTheNext)
+{
+    const std::string stale = m_dir.file(".astrology.dll.Ab3xY9");
+    std::filesystem::copy_file(m_path, stale);
+    const std::vector<std::string> others = {".astrology.dll.Ab3xY9z", ".astrology.dll.keep",
+                                             ".other.dll.Ab3xY9", "astrology.dll.Ab3xY9"};
+    for (const std::string& name : others)
+        std::filesystem::copy_file(m_path, m_dir.file(name));
+
+    auto reader = Database::open(m_path, "");
+    ASSERT_TRUE(reader.ok());
+    EXPECT_TRUE(std::filesystem::exists(stale)) << "a reader removes nothing";
+    EXPECT_EQ(appendOne(m_path, "after the kill"), "");
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    for (const std::string& name : others)
+        EXPECT_TRUE(std::filesystem::exists(m_dir.file(name))) << name;
+    EXPECT_EQ(keys(m_path).back(), "after the kill");
+}
+
 TEST_F(WriterSafety, AWriteThroughASymbolicLinkUpdatesTheFileItNames)
 {
     std::filesystem::create_directory(m_dir.file("real"));

@@ -12,7 +12,7 @@ QVariant KeywordListModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= count() || index.column() != 0)
         return {};
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-        return m_entries.at(index.row());
+        return entry(index.row());
     return {};
 }
 
@@ -23,26 +23,32 @@ QVariant KeywordListModel::headerData(int section, Qt::Orientation orientation, 
     return {};
 }
 
+QStringList KeywordListModel::entries() const
+{
+    QStringList result;
+    result.reserve(count());
+    for (int row = 0; row < count(); ++row)
+        result.append(entry(row));
+    return result;
+}
+
 void KeywordListModel::clear()
 {
-    if (m_entries.isEmpty())
+    if (m_entries.empty())
         return;
     beginResetModel();
     m_entries.clear();
     endResetModel();
 }
 
-void KeywordListModel::append(const QStringList& entries)
+void KeywordListModel::append(dictionary::KeyList&& entries)
 {
-    if (entries.isEmpty())
+    if (entries.empty())
         return;
     // One insertion for the whole batch, so a full dictionary lists at once.
-    beginInsertRows({}, count(), count() + static_cast<int>(entries.size()) - 1);
-    // An empty list takes the entries' storage as it is rather than copying a million texts.
-    if (m_entries.isEmpty())
-        m_entries = entries;
-    else
-        m_entries.append(entries);
+    const int first = count();
+    beginInsertRows({}, first, first + static_cast<int>(entries.size()) - 1);
+    m_entries.append(std::move(entries));
     endInsertRows();
 }
 

@@ -1,5 +1,6 @@
 #include "ui/main/MDI.h"
 
+#include "dictionary/DictionaryTable.h"
 #include "links/Links.h"
 #include "platform/Platform.h"
 #include "platform/Twips.h"
@@ -11,7 +12,6 @@
 #include "ui/extra/WindowLook.h"
 #include "ui/extra/frmAbout.h"
 #include "ui/extra/frmNagScreen2.h"
-#include "ui/main/DictionaryTable.h"
 #include "ui/main/KeywordListModel.h"
 #include "ui/main/Messages.h"
 
@@ -150,15 +150,10 @@ void MDI::FillKeywordList()
 
 QString MDI::appendDictionaryKeys()
 {
-    QStringList keys;
-    DictionaryTable table = DictionaryTable::open();
-    const int key = table.column(QStringLiteral("Key"));
-    table.forEachRow([&] {
-        if (std::optional<QString> text = table.field(key))
-            keys.append(std::move(*text));
-        return true;
-    });
-    m_keywords->append(keys);
+    dictionary::KeyList keys;
+    dictionary::DictionaryTable table = dictionary::DictionaryTable::open();
+    table.collectKeys(dictionary::KeyTest::Every, {}, keys);
+    m_keywords->append(std::move(keys));
     return table.error();
 }
 

@@ -23,9 +23,12 @@ namespace extra {
 class LinkLabel;
 }
 
+namespace dictionary {
+class DictionaryTable;
+}
+
 namespace mainwindow {
 
-class DictionaryTable;
 class KeywordListModel;
 
 // The main window: menu bar, toolbar with its advert strip, the top, left and bottom strips, and
@@ -124,7 +127,7 @@ private:
     std::optional<QString> selectedEntryText() const;
     void copySelectionIntoBox();
     void searchDictionary(SearchMode mode, bool clearWithoutRows);
-    static void lookUpLink(DictionaryTable& table, const QString& term);
+    static void lookUpLink(dictionary::DictionaryTable& table, const QString& term);
     // Shows the not-found message when the list is empty; true when it did.
     bool reportedNotFound();
     // The end of Display and of a double-click: the pane sent to PendingAddress and shown.

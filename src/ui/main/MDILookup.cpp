@@ -1,10 +1,9 @@
 // The keyword panel: the box, the list, the three search modes, Display and double-click.
 #include "common/Configured.h"
 #include "common/Text.h"
-#include "dictionary/Matching.h"
+#include "dictionary/DictionaryTable.h"
 #include "links/WebSearch.h"
 #include "ui/browser/PaneState.h"
-#include "ui/main/DictionaryTable.h"
 #include "ui/main/KeywordListModel.h"
 #include "ui/main/MDI.h"
 #include "ui/main/Messages.h"
@@ -17,6 +16,7 @@
 namespace mainwindow {
 
 using common::TrimBlanks;
+using dictionary::DictionaryTable;
 using dictionary::ExactTerm;
 using dictionary::WildCardPattern;
 
@@ -87,46 +87,25 @@ void MDI::searchDictionary(SearchMode mode, bool clearWithoutRows)
 {
     const QString boxText = m_txtKey->text();
     DictionaryTable table = DictionaryTable::open();
-    const int key = table.column(QStringLiteral("Key"));
-    QStringList matches;
+    dictionary::KeyList matches;
     if (mode == SearchMode::WildCard) {
         m_keywords->clear();
         browser::PendingAddress = WildCardPattern(boxText);
-        const QString pattern = browser::PendingAddress;
-        QString text;
-        table.forEachRow([&] {
-            if (table.readField(key, text) && dictionary::MatchesWildCard(text, pattern))
-                matches.append(QString(text.constData(), text.size())); // a copy of its own size
-            return true;
-        });
+        table.collectKeys(dictionary::KeyTest::WildCard, browser::PendingAddress, matches);
     } else {
         if (clearWithoutRows || table.failed() || table.hasRows())
             m_keywords->clear();
-        const QString term = ExactTerm(boxText);
-        QString text;
-        table.forEachRow([&] {
-            if (table.readField(key, text) && dictionary::MatchesExact(text, term))
-                matches.append(QString(text.constData(), text.size())); // a copy of its own size
-            return true;
-        });
+        table.collectKeys(dictionary::KeyTest::Exact, ExactTerm(boxText), matches);
     }
-    m_keywords->append(matches);
+    m_keywords->append(std::move(matches));
 }
 
 // The first row, in query order, whose Key lower-cased equals term (already lower-cased): its
 // Link replaces PendingAddress. A row without a Link leaves the term in place.
 void MDI::lookUpLink(DictionaryTable& table, const QString& term)
 {
-    const int key = table.column(QStringLiteral("Key"));
-    const int link = table.column(QStringLiteral("Link"));
-    QString text;
-    table.forEachRow([&] {
-        if (!table.readField(key, text) || !dictionary::LowerEquals(text, term))
-            return true;
-        if (std::optional<QString> address = table.field(link))
-            browser::PendingAddress = *address;
-        return false;
-    });
+    if (std::optional<QString> address = table.firstMatch(term).link)
+        browser::PendingAddress = *address;
 }
 
 bool MDI::reportedNotFound()

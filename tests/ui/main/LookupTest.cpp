@@ -1,7 +1,10 @@
 #include "DictionaryFile.h"
 #include "MainWindowFixture.h"
+#include "dictionary/Matching.h"
 #include "jet/Database.h"
 #include "links/WebSearch.h"
+#include "support/Process.h"
+#include "support/TrickyKeys.h"
 #include "ui/browser/PaneState.h"
 #include "ui/main/KeywordListModel.h"
 #include "ui/main/MDI.h"
@@ -78,6 +81,7 @@ private slots:
     void displayRecreatesAClosedPane();
     void missingDictionary();
     void searchButtonKeepsTheListOverAnEmptiedTable();
+    void windowAndToolListTheSameKeys();
     void aKeyThatCannotBeReadEndsTheListWhereANullKeyDoesNot();
 
 private:
@@ -609,6 +613,63 @@ void LookupTest::searchButtonKeepsTheListOverAnEmptiedTable()
     QTest::keyClick(m_fixture->txtKey(), Qt::Key_Return);
     QVERIFY(m_fixture->listed().isEmpty());
     QCOMPARE(m_fixture->services.messageBox->texts(), QStringList{kNotFound});
+}
+
+// Keys that change length when lower-cased, searched for in the window (Enter) and with the tool
+// over the same file: both list what lower-casing the whole key gives, in row order.
+void LookupTest::windowAndToolListTheSameKeys()
+{
+    QStringList keys;
+    for (const char* key : testsupport::kTrickyKeys)
+        keys.append(QString::fromUtf8(key));
+    QList<Entry> rows = testing::entriesFor(keys);
+    rows.append({std::nullopt, link("NullKey")});
+    MDI* mdi = start(rows);
+    QVERIFY(mdi);
+    const QString ini = m_fixture->folder() + QStringLiteral("/tool.ini");
+    QFile iniFile(ini);
+    QVERIFY(iniFile.open(QIODevice::WriteOnly));
+    iniFile.write("DatabasePassword=" + testing::kDictionaryPassword.toUtf8() + "\n");
+    iniFile.close();
+
+    const QStringList terms = {QStringLiteral("İstanbul"),   QStringLiteral("İ"),
+                               QStringLiteral("i̇"),          QStringLiteral("i"),
+                               QStringLiteral("ẞ"),          QStringLiteral("ß"),
+                               QStringLiteral("σ"),          QStringLiteral("ΣΕΛΗΝΗ"),
+                               QStringLiteral("ﬁ"),          QStringLiteral("ｆ"),
+                               QStringLiteral("k"),          QStringLiteral("café"),
+                               QStringLiteral("Cafe\u0301"), QStringLiteral("ǆ"),
+                               QStringLiteral("☉"),          QString::fromUtf8("\xF0\x90\x90\xA8"),
+                               QStringLiteral("mars"),       QStringLiteral("*")};
+    for (const bool wildCard : {false, true}) {
+        m_fixture->button(wildCard ? "optWildCard" : "optExact")->click();
+        for (const QString& term : terms) {
+            const QString lowered =
+                wildCard ? dictionary::WildCardPattern(term) : dictionary::ExactTerm(term);
+            QStringList expected;
+            for (const QString& key : keys) {
+                const QString k = key.toLower();
+                if (wildCard ? !k.isEmpty() && k.contains(lowered) : k.startsWith(lowered))
+                    expected.append(key);
+            }
+            m_fixture->txtKey()->setText(term);
+            QTest::keyClick(m_fixture->txtKey(), Qt::Key_Return);
+            QCOMPARE(m_fixture->listed(), expected);
+
+            std::vector<std::string> argv = {ZORVIK_DICT, "search", m_fixture->dictionaryPath().toStdString(),
+                                             term.toStdString()};
+            if (wildCard)
+                argv.push_back("--wildcard");
+            testsupport::ProcessOptions options;
+            options.setEnv.emplace_back("ZORVIK_CONFIG", ini.toStdString());
+            options.unsetEnv.push_back("ZORVIK_DB_PASSWORD");
+            const testsupport::ProcessResult tool = testsupport::run(argv, options);
+            QCOMPARE(tool.status, expected.isEmpty() ? 1 : 0);
+            QStringList printed = QString::fromStdString(tool.out).split(u'\n');
+            printed.removeLast(); // after the last line's end
+            QCOMPARE(printed, expected);
+        }
+    }
 }
 
 void LookupTest::aKeyThatCannotBeReadEndsTheListWhereANullKeyDoesNot()

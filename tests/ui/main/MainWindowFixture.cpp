@@ -94,11 +94,7 @@ bool MainWindowFixture::closeEverything()
 
 mainwindow::MDI* findMdi()
 {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (auto* mdi = qobject_cast<mainwindow::MDI*>(w))
-            return mdi;
-    }
-    return nullptr;
+    return findTopLevel<mainwindow::MDI>();
 }
 
 } // namespace testing

@@ -57,6 +57,16 @@ private:
     QPointer<mainwindow::MDI> m_mdi;
 };
 
+// The first top-level window of class T, or nullptr.
+template <typename T> T* findTopLevel()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<T*>(w))
+            return found;
+    }
+    return nullptr;
+}
+
 mainwindow::MDI* findMdi();
 
 } // namespace testing

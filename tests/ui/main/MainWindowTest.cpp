@@ -42,11 +42,7 @@ QStringList actionTexts(const QList<QAction*>& actions)
 
 extra::frmNagScreen2* closingScreen()
 {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (auto* screen = qobject_cast<extra::frmNagScreen2*>(w))
-            return screen;
-    }
-    return nullptr;
+    return testing::findTopLevel<extra::frmNagScreen2>();
 }
 
 } // namespace
