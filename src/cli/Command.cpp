@@ -58,6 +58,12 @@ std::optional<std::string> Invocation::value(const std::string& option) const
     return it->second;
 }
 
+std::vector<std::string> Invocation::values(const std::string& option) const
+{
+    const auto it = repeated.find(option);
+    return it == repeated.end() ? std::vector<std::string>{} : it->second;
+}
+
 std::string Invocation::argument(std::size_t index, const std::string& fallback) const
 {
     return index < arguments.size() ? arguments[index] : fallback;

@@ -51,9 +51,12 @@ struct Invocation {
     std::vector<std::string> arguments;
     bool configuredDictionary = false;          // FILE was left out
     std::map<std::string, std::string> options; // the options given, with their values ("" for a flag)
+    std::map<std::string, std::vector<std::string>> repeated; // every value of each option, in order
 
     bool has(const std::string& option) const { return options.count(option) != 0; }
     std::optional<std::string> value(const std::string& option) const;
+    // Every value given for an option that may be repeated, in order.
+    std::vector<std::string> values(const std::string& option) const;
     // The argument at index, or fallback where the command line stops short of it.
     std::string argument(std::size_t index, const std::string& fallback = {}) const;
 };

@@ -16,5 +16,6 @@ int search(Context& context, const Invocation& invocation);
 int lookup(Context& context, const Invocation& invocation);
 int append(Context& context, const Invocation& invocation);
 int merge(Context& context, const Invocation& invocation);
+int check(Context& context, const Invocation& invocation);
 
 } // namespace cli

@@ -1,6 +1,7 @@
-// create FILE [--format jet4|jet3] [--from CSV]: a new dictionary with table astro, its rows
-// from the CSV. The engine builds the file beside its name and links it into place, so a failure
-// leaves nothing behind and an existing file is never replaced.
+// create FILE [--format jet4|jet3] [--from CSV] [--index COLUMN]... [--unique]: a new dictionary
+// with table astro, its rows from the CSV, and an index on each column named (unique ones with
+// --unique), as Access makes for a Key column. The engine builds the file beside its name and links it into
+// place, so a failure leaves nothing behind and an existing file is never replaced.
 
 #include "cli/Command.h"
 #include "cli/Commands.h"
@@ -54,6 +55,24 @@ int create(Context& context, const Invocation& invocation)
     // The rows go from the CSV reader into the file as they are read, in the column order of the
     // dictionary; none is held beyond the one being stored.
     jet::TableSpec spec{"astro", kDictionaryColumns, {}};
+    for (const std::string& column : invocation.values("--index")) {
+        bool found = false;
+        for (jet::ColumnSpec& c : spec.columns) {
+            if (lowerAscii(c.name) != lowerAscii(column))
+                continue;
+            if (c.indexed)
+                return context.fail("--index " + column + " is given twice", kUsageOrNoMatch);
+            c.indexed = true;
+            c.unique = invocation.has("--unique");
+            found = true;
+        }
+        if (!found)
+            return context.fail("--index " + column +
+                                    ": no such column (the columns are Key, Link and Names)",
+                                kUsageOrNoMatch);
+    }
+    if (invocation.has("--unique") && invocation.values("--index").empty())
+        return context.fail("--unique needs an --index", kUsageOrNoMatch);
     std::size_t added = 0;
     if (csv) {
         std::vector<std::optional<std::size_t>> source(kDictionaryColumns.size());

@@ -1,6 +1,6 @@
 // info [FILE] [--json]: the file's format, page size, code page, whether a password is set, and its
-// tables with their row counts and the columns of a kind of their own (fixed-length text,
-// calculated, multi-value, attachments, version history) or that cannot be read.
+// tables with their row counts, their indexes, and the columns of a kind of their own (fixed-length
+// text, calculated, multi-value, attachments, version history) or that cannot be read.
 
 #include "cli/Command.h"
 #include "cli/Commands.h"
@@ -10,6 +10,7 @@
 
 #include <ostream>
 #include <sstream>
+#include <string>
 #include <vector>
 
 namespace cli {
@@ -39,7 +40,36 @@ struct TableInfo {
     std::string name;
     std::uint64_t rows = 0;
     std::vector<NotableColumn> columns;
+    std::vector<jet::IndexInfo> indexes;
 };
+
+// "index Key (Key, Date descending): unique, ignore nulls"
+std::string indexLine(const jet::IndexInfo& index)
+{
+    std::string line = "index " + index.name + " (";
+    for (std::size_t i = 0; i < index.columns.size(); ++i) {
+        if (i > 0)
+            line += ", ";
+        line += index.columns[i].column;
+        if (!index.columns[i].ascending)
+            line += " descending";
+    }
+    line += ")";
+    std::vector<const char*> traits;
+    if (index.primaryKey)
+        traits.push_back("primary key");
+    if (index.foreignKey)
+        traits.push_back("foreign key");
+    if (index.unique)
+        traits.push_back("unique");
+    if (index.required)
+        traits.push_back("required");
+    if (index.ignoreNulls)
+        traits.push_back("ignore nulls");
+    for (std::size_t i = 0; i < traits.size(); ++i)
+        line += std::string(i == 0 ? ": " : ", ") + traits[i];
+    return line;
+}
 
 } // namespace
 
@@ -55,7 +85,7 @@ int info(Context& context, const Invocation& invocation)
         auto table = db.table(name);
         if (!table)
             return context.fail(table.error().message, kFileError);
-        TableInfo info{name, 0, {}};
+        TableInfo info{name, 0, {}, table.value()->indexes()};
         const auto cursor = table.value()->rows();
         while (cursor->next())
             ++info.rows;
@@ -101,6 +131,29 @@ int info(Context& context, const Invocation& invocation)
                     .key("readable")
                     .value(c.readable)
                     .endObject();
+            json.endArray().key("indexes").beginArray();
+            for (const jet::IndexInfo& index : t.indexes) {
+                json.beginObject().key("name").value(index.name).key("columns").beginArray();
+                for (const jet::IndexInfo::Part& part : index.columns)
+                    json.beginObject()
+                        .key("name")
+                        .value(part.column)
+                        .key("ascending")
+                        .value(part.ascending)
+                        .endObject();
+                json.endArray()
+                    .key("primaryKey")
+                    .value(index.primaryKey)
+                    .key("foreignKey")
+                    .value(index.foreignKey)
+                    .key("unique")
+                    .value(index.unique)
+                    .key("required")
+                    .value(index.required)
+                    .key("ignoreNulls")
+                    .value(index.ignoreNulls)
+                    .endObject();
+            }
             json.endArray().endObject();
         }
         json.endArray().endObject();
@@ -120,6 +173,8 @@ int info(Context& context, const Invocation& invocation)
         for (const NotableColumn& c : t.columns)
             text << "    " << c.name << ": " << c.type << (c.readable ? "" : ", which this tool cannot read")
                  << '\n';
+        for (const jet::IndexInfo& index : t.indexes)
+            text << "    " << indexLine(index) << '\n';
     }
     context.out() << text.str();
     return kSuccess;

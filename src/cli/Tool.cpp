@@ -134,8 +134,10 @@ int Tool::run(const std::vector<std::string>& args)
         if (option && !option->value.empty()) {
             if (inlineValue) {
                 invocation.options[name] = *inlineValue;
+                invocation.repeated[name].push_back(*inlineValue);
             } else if (i + 1 < args.size()) {
                 invocation.options[name] = args[++i];
+                invocation.repeated[name].push_back(args[i]);
             } else {
                 return usageError(name + " needs " + option->needs);
             }

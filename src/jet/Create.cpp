@@ -3,6 +3,7 @@
 #include "jet/ColumnKinds.h"
 #include "jet/Database.h"
 #include "jet/Header.h"
+#include "jet/IndexPage.h"
 #include "jet/PageFile.h"
 #include "jet/RowCursor.h"
 #include "jet/TableDef.h"
@@ -205,26 +206,24 @@ Result<void> createDatabase(const std::string& path, Version version, const std:
             return done;
         if (auto done = addMap(table.freePages); !done)
             return done;
-        for (std::size_t i = 0; i < t.columns.size(); ++i) {
-            if (t.columns[i].indexed) {
-                table.indexedColumn = int(i);
-                break;
-            }
-        }
+        for (std::size_t i = 0; i < t.columns.size(); ++i)
+            if (t.columns[i].indexed)
+                table.indexes.push_back({unsigned(i), t.columns[i].unique, {}, 0});
         std::vector<std::uint32_t> pages(tableDefPageCount(f, table));
         for (std::uint32_t& p : pages)
             p = file->allocate();
-        if (table.indexedColumn >= 0) {
-            if (!t.rows.empty() || t.rowSource)
-                return Error{path + ": table " + t.name + " has an index, so rows cannot be stored in it"};
-            if (auto done = addMap(table.indexUsedPages); !done)
-                return done;
-            table.indexRoot = file->allocate();
-            std::uint8_t* leaf = file->writable(table.indexRoot);
-            leaf[0] = 0x04;
-            leaf[1] = 0x01;
-            put16(leaf + 2, unsigned(f.pageSize - f.firstIndexEntry));
-            put32(leaf + 4, pages[0]);
+        for (NewTable::Index& index : table.indexes) {
+            index.root = file->allocate();
+            // The index owns its root page, as its usage map records.
+            std::string map = emptyInlineMap(f);
+            put32(reinterpret_cast<std::uint8_t*>(map.data()) + 1, index.root);
+            map[5] = 0x01;
+            auto stored = TableWriter::insertLoose(ctx, map, mapPage);
+            if (!stored)
+                return stored.error();
+            index.usedPages = *stored;
+            IndexPage leaf;
+            leaf.write(f, pages[0], file->writable(index.root));
         }
         writeTable(table, pages);
         tablePages.push_back(pages[0]);
@@ -294,6 +293,8 @@ Result<void> createDatabase(const std::string& path, Version version, const std:
                     return done;
             }
         }
+        if (auto done = (*rows)->finish(); !done)
+            return done;
     }
     return file->commitNew();
 }

@@ -117,6 +117,21 @@ private:
 
 class Database;
 
+// One index of a table, as the table definition names it.
+struct IndexInfo {
+    struct Part {
+        std::string column;
+        bool ascending = true;
+    };
+    std::string name;
+    std::vector<Part> columns;
+    bool primaryKey = false;
+    bool foreignKey = false;
+    bool unique = false;
+    bool ignoreNulls = false;
+    bool required = false;
+};
+
 // A user table of an open database. Owned by its Database.
 class Table {
 public:
@@ -128,6 +143,16 @@ public:
     virtual std::optional<std::size_t> columnIndex(std::string_view name) const = 0;
     // The row count kept in the table definition.
     virtual std::uint64_t rowCount() const = 0;
+    // The table's logical indexes in definition order.
+    virtual std::vector<IndexInfo> indexes() const = 0;
+    // Checks every index against the rows: the tree's order and links, the rows it names and their
+    // keys, a unique index's keys. One problem per index that has one, naming the index and its
+    // first problem; notes say what could not be checked.
+    struct IndexCheck {
+        std::vector<std::string> problems;
+        std::vector<std::string> notes;
+    };
+    virtual IndexCheck checkIndexes() = 0;
 
     // Walks the rows in storage order: pages in usage-map order, rows in each page's row-offset
     // order, deleted rows skipped, overflow rows followed.
@@ -204,9 +229,10 @@ struct ColumnSpec {
     bool autonumber = false;
     int precision = 18; // decimal columns
     int scale = 0;
-    // Gives the table a single-column index over this column (the first such column counts).
-    // The engine does not maintain indexes, so such a table refuses appends.
+    // Gives the table a single-column index over this column, named after it; unique refuses a key
+    // twice.
     bool indexed = false;
+    bool unique = false;
     // A text column kept in the row's fixed area, always its whole length (padded with spaces).
     bool fixedLength = false;
 };

@@ -79,14 +79,16 @@ public:
     std::size_t logicalIndexFieldsOffset = 4;
     // First entry of an index leaf page.
     std::size_t firstIndexEntry = 0x1E0;
+    std::size_t realIndexFlagsAt = 46; // the flags byte of a real index's definition
 
     // Column entry of the table definition.
     std::size_t columnEntrySize = 25;
     std::size_t colNumber = 5;
     std::size_t colVarIndex = 7;
     std::size_t colRowNumber = 9;
-    std::size_t colSortOrder = 11; // text columns
-    std::size_t colPrecision = 11; // numeric columns
+    std::size_t colSortOrder = 11;   // text columns
+    std::size_t colSortVersion = 14; // of the text sort order; 0 when absent
+    std::size_t colPrecision = 11;   // numeric columns
     std::size_t colScale = 12;
     std::size_t colCodePage = 0; // Jet 3 text columns only; 0 when absent
     std::size_t colFlags = 15;
@@ -94,6 +96,16 @@ public:
     std::size_t colFixedOffset = 21;
     std::size_t colLength = 23;
     std::size_t nameLengthSize = 2;
+
+    // Index pages: previous, next and child-tail links, the shared prefix's length (of
+    // indexPrefixSize bytes) and the bitmap that marks where each entry ends.
+    std::size_t indexPrevPage = 12;
+    std::size_t indexNextPage = 16;
+    std::size_t indexTailPage = 20;
+    std::size_t indexPrefixLength = 24;
+    std::size_t indexPrefixSize = 2;
+    std::size_t indexEntryMask = 27;
+    std::size_t indexEntryMaskSize = 453;
 
     // Rows.
     std::size_t rowCountSize = 2; // bytes of the column count at the start of a row

@@ -4,6 +4,7 @@
 #include "jet/Complex.h"
 #include "jet/Database.h"
 #include "jet/Header.h"
+#include "jet/IndexTree.h"
 #include "jet/PageFile.h"
 #include "jet/Properties.h"
 #include "jet/RowCursor.h"
@@ -38,8 +39,12 @@ public:
         return std::nullopt;
     }
     std::uint64_t rowCount() const override { return m_def.numRows; }
+    std::vector<IndexInfo> indexes() const override;
+    IndexCheck checkIndexes() override;
     std::unique_ptr<Cursor> rows() override;
     Result<void> append(const std::vector<std::optional<std::string>>& row) override;
+    // Brings the indexes up to date with what was appended, before a commit.
+    Result<void> finishWrites() { return m_writer ? m_writer->finish() : Result<void>{}; }
     Result<void> appendable() const override;
 
 private:
@@ -107,6 +112,9 @@ public:
     {
         if (m_mode != OpenMode::ReadWrite)
             return {}; // a read-only connection never has anything to write
+        for (auto& [page, table] : m_tables)
+            if (auto done = table->finishWrites(); !done)
+                return done;
         return m_file->commit();
     }
 
@@ -136,6 +144,42 @@ JetTable::JetTable(JetDatabase& db, std::string name, TableDef def)
 {
     for (const ColumnDef& c : m_def.columns)
         m_columns.push_back(c.column);
+}
+
+std::vector<IndexInfo> JetTable::indexes() const
+{
+    std::vector<IndexInfo> out;
+    for (const LogicalIndex& l : m_def.indexes.logical) {
+        const PhysicalIndex& p = m_def.indexes.physical[l.physical];
+        IndexInfo info;
+        info.name = l.name;
+        for (const IndexColumn& c : p.columns)
+            for (const ColumnDef& d : m_def.columns)
+                if (unsigned(d.column.number) == c.columnNumber)
+                    info.columns.push_back({d.column.name, c.ascending});
+        info.primaryKey = l.kind == IndexKind::PrimaryKey;
+        info.foreignKey = l.kind == IndexKind::ForeignKey;
+        info.unique = p.unique();
+        info.ignoreNulls = p.ignoreNulls();
+        info.required = p.required();
+        out.push_back(std::move(info));
+    }
+    return out;
+}
+
+Table::IndexCheck JetTable::checkIndexes()
+{
+    IndexCheck out;
+    for (unsigned i = 0; i < m_def.indexes.physical.size(); ++i) {
+        std::string note;
+        std::string problem = checkIndex(m_db.context(), m_def, i, m_name, &note);
+        std::string name = "table " + m_name + ", index " + IndexTree::indexName(m_def, i) + ": ";
+        if (!problem.empty())
+            out.problems.push_back(name + problem);
+        if (!note.empty())
+            out.notes.push_back(name + note);
+    }
+    return out;
 }
 
 std::unique_ptr<Table::Cursor> JetTable::rows()

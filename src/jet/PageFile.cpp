@@ -129,8 +129,10 @@ Result<int> openRegular(const std::string& shown, const std::string& path, struc
 
 const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 const std::size_t kUniqueLetters = 6;
+// The working copies of target are named ".NAME.", six letters and ".working", beside it: a name no
+// file of the user's has, so that one left behind can be told from them.
+const std::string_view kWorkingCopySuffix = ".working";
 
-// The working copies of target are named ".NAME." and six letters, beside it.
 std::string workingCopyPrefix(const std::string& target)
 {
     return "." + baseName(target) + ".";
@@ -144,6 +146,7 @@ int createUnique(const std::string& prefix, mode_t mode, std::string& path)
         path = prefix;
         for (std::size_t i = 0; i < kUniqueLetters; ++i)
             path += kLetters[random() % (sizeof kLetters - 1)];
+        path += kWorkingCopySuffix;
         int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST)
             return fd;
@@ -163,8 +166,10 @@ void removeLeftWorkingCopies(const std::string& target)
         return;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name = entry->d_name;
-        if (name.size() != prefix.size() + kUniqueLetters || name.substr(0, prefix.size()) != prefix ||
-            name.find_first_not_of(kLetters, prefix.size()) != std::string_view::npos)
+        if (name.size() != prefix.size() + kUniqueLetters + kWorkingCopySuffix.size() ||
+            name.substr(0, prefix.size()) != prefix ||
+            name.substr(name.size() - kWorkingCopySuffix.size()) != kWorkingCopySuffix ||
+            name.substr(prefix.size(), kUniqueLetters).find_first_not_of(kLetters) != std::string_view::npos)
             continue;
         ::unlinkat(::dirfd(dir), entry->d_name, 0);
     }

@@ -19,6 +19,8 @@ public:
     Result<bool> appendText(std::size_t column, std::string& out) override;
     const std::optional<Error>& error() const override { return m_error; }
 
+    // Where the current row's entry stands (the page and row an index entry names).
+    RowPointer position() const { return RowPointer{m_pageNumber, std::uint8_t(m_row - 1)}; }
     // Field by column definition (for callers that hold the definition, like the catalogue).
     Result<Value> field(const ColumnDef& column);
 

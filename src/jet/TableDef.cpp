@@ -118,8 +118,13 @@ Result<TableDef> TableDef::read(const FileContext& ctx, std::uint32_t first, con
             c.precision = e[f.colPrecision];
             c.scale = e[f.colScale];
         }
-        if (f.colCodePage != 0 && c.column.type == ColumnType::Text)
-            c.codePage = get16(e + f.colCodePage);
+        if (c.column.type == ColumnType::Text || c.column.type == ColumnType::Memo) {
+            if (f.colCodePage != 0)
+                c.codePage = get16(e + f.colCodePage);
+            c.sortOrder = get16(e + f.colSortOrder);
+            if (f.colSortVersion != 0)
+                c.sortVersion = e[f.colSortVersion];
+        }
         describeColumn(f, e, c);
         def.columns.push_back(c);
     }
@@ -134,6 +139,12 @@ Result<TableDef> TableDef::read(const FileContext& ctx, std::uint32_t first, con
         def.columns[i].column.name = f.decodeText(s + pos, len, ctx.codePage);
         pos += len;
     }
+    std::vector<unsigned> numbers;
+    for (const ColumnDef& c : def.columns)
+        numbers.push_back(unsigned(c.column.number));
+    std::string why;
+    if (!readIndexes(f, s, size, pos, def.numRealIdx, def.numIdx, numbers, ctx.codePage, def.indexes, why))
+        return bad(why);
     std::stable_sort(def.columns.begin(), def.columns.end(), [](const ColumnDef& a, const ColumnDef& b) {
         return a.column.number < b.column.number;
     });

@@ -6,6 +6,7 @@
 #include "jet/Bytes.h"
 #include "jet/Database.h"
 #include "jet/FileContext.h"
+#include "jet/IndexDef.h"
 
 #include <cstdint>
 #include <memory>
@@ -27,6 +28,8 @@ struct ColumnDef {
     std::uint8_t precision = 0;
     std::uint8_t scale = 0;
     std::uint16_t codePage = 0;
+    std::uint16_t sortOrder = 0; // text columns
+    std::uint8_t sortVersion = 0;
     bool calculated = false;     // the stored result of an expression; column.type is the result's type
     std::uint32_t complexId = 0; // complex columns: their row in MSysComplexColumns
     std::shared_ptr<ComplexValues> complex; // complex columns the database could resolve
@@ -46,6 +49,7 @@ struct TableDef {
     RowPointer usedPages;
     RowPointer freePages;
     std::vector<ColumnDef> columns; // in column-number order
+    TableIndexes indexes;
 
     static Result<TableDef> read(const FileContext& ctx, std::uint32_t page, const std::string& name);
 };

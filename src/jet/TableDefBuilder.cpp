@@ -1,6 +1,7 @@
 #include "jet/TableDefBuilder.h"
 
 #include "jet/Bytes.h"
+#include "jet/IndexDef.h"
 #include "jet/TableDef.h"
 #include "jet/Text.h"
 
@@ -57,7 +58,7 @@ std::string tableDefStream(const Format& f, const NewTable& t)
     put16(h + f.tdefMaxCols, unsigned(columns.size()));
     put16(h + f.tdefNumVarCols, varCount);
     put16(h + f.tdefNumCols, unsigned(columns.size()));
-    unsigned indexes = t.indexedColumn >= 0 ? 1 : 0;
+    unsigned indexes = unsigned(t.indexes.size());
     put32(h + f.tdefNumIdx, indexes);
     put32(h + f.tdefNumRealIdx, indexes);
     put32(h + f.tdefUsedPages, t.usedPages.encode());
@@ -107,28 +108,32 @@ std::string tableDefStream(const Format& f, const NewTable& t)
     }
     for (const NewColumn& c : columns)
         s += encodeName(f, c.name);
-    if (indexes) {
+    for (const NewTable::Index& index : t.indexes) {
         std::string d(f.realIndexDefSize, '\0');
         auto* p = reinterpret_cast<std::uint8_t*>(d.data());
         std::size_t at = f.realIndexColumnsOffset;
-        for (int k = 0; k < 10; ++k) {
-            put16(p + at + 3 * k, k == 0 ? unsigned(t.indexedColumn) : 0xFFFF);
-            p[at + 3 * k + 2] = k == 0 ? 0x01 : 0x00;
+        for (unsigned k = 0; k < kMaxIndexColumns; ++k) {
+            put16(p + at + 3 * k, k == 0 ? index.column : 0xFFFF);
+            p[at + 3 * k + 2] = k == 0 ? kIndexColumnAscending : 0x00;
         }
-        at += 30;
-        put32(p + at, t.indexUsedPages.encode());
-        put32(p + at + 4, t.indexRoot);
-        p[at + 8] = 0x00;
+        at += 3 * kMaxIndexColumns;
+        put32(p + at, index.usedPages.encode());
+        put32(p + at + 4, index.root);
+        p[f.realIndexFlagsAt] = std::uint8_t((f.version == Version::Jet3 ? 0x00 : kIndexJet4Flag) |
+                                             (index.unique ? kIndexUnique : 0x00));
         s += d;
+    }
+    for (std::size_t i = 0; i < t.indexes.size(); ++i) {
         std::string l(f.logicalIndexSize, '\0');
         auto* q = reinterpret_cast<std::uint8_t*>(l.data());
         std::size_t b = f.logicalIndexFieldsOffset;
-        put32(q + b, 0);              // index number
-        put32(q + b + 4, 0);          // physical index it uses
-        put32(q + b + 9, 0xFFFFFFFF); // not a foreign key
+        put32(q + b, std::uint32_t(i));     // index number
+        put32(q + b + 4, std::uint32_t(i)); // physical index it uses
+        put32(q + b + 9, 0xFFFFFFFF);       // not a foreign key
         s += l;
-        s += encodeName(f, "Index1");
     }
+    for (const NewTable::Index& index : t.indexes)
+        s += encodeName(f, columns[index.column].name);
     s += char(0xFF);
     s += char(0xFF);
     put32(reinterpret_cast<std::uint8_t*>(s.data()) + 8, std::uint32_t(s.size() - 8));

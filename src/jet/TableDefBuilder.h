@@ -1,6 +1,6 @@
 #pragma once
 
-// The stored definition of a new table: header, column entries, names and its one optional index,
+// The stored definition of a new table: header, column entries, names and its single-column indexes,
 // laid out in the format of the file being created.
 
 #include "jet/Bytes.h"
@@ -27,9 +27,13 @@ struct NewTable {
     bool system = false;
     RowPointer usedPages;
     RowPointer freePages;
-    int indexedColumn = -1; // one single-column index over this column, or none
-    RowPointer indexUsedPages;
-    std::uint32_t indexRoot = 0;
+    struct Index {
+        unsigned column = 0; // one ascending column, which names the index
+        bool unique = false;
+        RowPointer usedPages;
+        std::uint32_t root = 0;
+    };
+    std::vector<Index> indexes;
 };
 // The definition serialised and split over the given pages (each continuation page keeps the
 // 8-byte page header).

@@ -60,9 +60,19 @@ Result<std::unique_ptr<TableWriter>> TableWriter::open(const FileContext& ctx, T
 {
     if (auto checked = check(ctx, def, name); !checked)
         return checked.error();
-    if (def.numRealIdx > 0 || def.numIdx > 0)
-        return ctx.error("table " + name +
-                         " has an index, which appending rows would leave out of date; nothing was written");
+    // A row of a table that refers to another must name a row there; appends do not look.
+    for (const LogicalIndex& l : def.indexes.logical)
+        if (l.refersToAnother())
+            return ctx.error(
+                "table " + name + ": its foreign key " + l.name +
+                " refers to another table, whose rows an append cannot check; nothing was written");
+    std::vector<IndexTree> indexes;
+    for (unsigned i = 0; i < def.indexes.physical.size(); ++i) {
+        auto tree = IndexTree::open(ctx, def, i, name);
+        if (!tree)
+            return tree.error();
+        indexes.push_back(std::move(*tree));
+    }
     for (const ColumnDef& c : def.columns) {
         bool known = c.column.type == ColumnType::Boolean || c.column.type == ColumnType::Text ||
                      c.column.type == ColumnType::Binary || isLongValue(c.column.type) ||
@@ -79,6 +89,7 @@ Result<std::unique_ptr<TableWriter>> TableWriter::open(const FileContext& ctx, T
     if (!free)
         return free.error();
     std::unique_ptr<TableWriter> w(new TableWriter(ctx, def, name, std::move(*used), std::move(*free)));
+    w->m_indexes = std::move(indexes);
 
     // Rows are read back page by page in the order of the usage map, so a new row goes on the last
     // of the table's pages or on a new one after it: free room on an earlier page is left alone,
@@ -256,6 +267,8 @@ Result<void> TableWriter::encode(const ColumnDef& c, const std::optional<std::st
     case ColumnType::Memo: {
         if (!text::utf8ToUtf16(t, m_units))
             return bad("the text is not valid UTF-8");
+        if (!m_indexes.empty())
+            field.units = m_units;
         const std::u16string& units = m_units;
         std::uint16_t cp = c.codePage ? c.codePage : m_ctx.codePage;
         if (c.column.kind == ColumnKind::FixedText)
@@ -491,9 +504,39 @@ Result<void> TableWriter::append(const std::vector<std::optional<std::string>>& 
         }
         buildRow(m_fields, false, m_row);
     }
+    // Every index takes the row's keys. A refusal (a null where an index requires a value, a character
+    // outside its sort order) is kept for the commit, which it refuses whole: the row is stored like the
+    // others so the connection reads what it appended, and the file never sees any of it.
+    const bool indexed = !m_indexes.empty() && !m_refusal;
+    if (indexed) {
+        m_keyFields.resize(m_fields.size());
+        for (std::size_t i = 0; i < m_fields.size(); ++i) {
+            const Field& v = m_fields[i];
+            KeyField& k = m_keyFields[i];
+            k = KeyField{};
+            k.null = v.null;
+            k.truth = v.truth;
+            const ColumnType type = m_def.columns[i].column.type;
+            if (type == ColumnType::Text || type == ColumnType::Memo)
+                k.text = v.units;
+            else
+                k.stored = v.bytes;
+        }
+        const std::uint64_t number = m_appended + 1;
+        for (IndexTree& index : m_indexes) {
+            if (auto admitted = index.admit(m_keyFields, number); !admitted) {
+                m_refusal = admitted.error();
+                break;
+            }
+        }
+    }
     auto where = insert(m_row, m_hotPage, false);
     if (!where)
         return where.error();
+    ++m_appended;
+    if (indexed && !m_refusal)
+        for (IndexTree& index : m_indexes)
+            index.place(*where);
 
     std::uint8_t* tdef = m_ctx.file.writable(m_def.page);
     if (!tdef)
@@ -504,6 +547,19 @@ Result<void> TableWriter::append(const std::vector<std::optional<std::string>>& 
         ++m_nextAutoNumber;
         m_def.autoNumber = std::uint32_t(m_nextAutoNumber);
         put32(tdef + f.tdefAutoNumber, m_def.autoNumber);
+    }
+    return {};
+}
+
+Result<void> TableWriter::finish()
+{
+    if (m_refusal)
+        return *m_refusal;
+    for (IndexTree& index : m_indexes) {
+        if (auto done = index.finish(m_def); !done) {
+            m_refusal = done.error();
+            return done.error();
+        }
     }
     return {};
 }

@@ -3,6 +3,7 @@
 // Appends rows to one table: encodes the text forms, places long values, finds or allocates a page,
 // and keeps the usage maps, the row count and the autonumber in the table definition right.
 
+#include "jet/IndexTree.h"
 #include "jet/TableDef.h"
 #include "jet/UsageMap.h"
 
@@ -20,6 +21,9 @@ public:
                                                      const std::string& name);
 
     Result<void> append(const std::vector<std::optional<std::string>>& row);
+    // Brings the table's indexes up to date with the rows appended; called before the writes are
+    // committed. After an index refused a row it refuses, every time: the append is all or nothing.
+    Result<void> finish();
 
     // Refuses a table with a column rows cannot be appended to (calculated, complex, unreadable),
     // naming the column.
@@ -36,6 +40,7 @@ private:
         std::string bytes; // stored bytes (fixed or variable), or the long value's data
         bool longValue = false;
         bool inlineLong = true;
+        std::u16string units; // text and memo, for the index keys
     };
 
     TableWriter(const FileContext& ctx, TableDef& def, std::string name, UsageMap used, UsageMap free);
@@ -74,6 +79,11 @@ private:
     std::vector<std::string_view> m_varData;
     std::vector<std::string> m_inlineLongValues;
     std::vector<std::uint8_t> m_nullMask;
+
+    std::vector<IndexTree> m_indexes;
+    std::vector<KeyField> m_keyFields;
+    std::uint64_t m_appended = 0;
+    std::optional<Error> m_refusal;
 };
 
 } // namespace jet

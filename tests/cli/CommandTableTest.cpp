@@ -11,30 +11,33 @@ namespace {
 
 TEST(CommandTable, UsageListsEveryCommandInItsColumns)
 {
-    EXPECT_EQ(cli::usage(),
-              "usage: zorvik-dict COMMAND [ARGUMENTS] [--password-file PATH]\n"
-              "\n"
-              "  help [COMMAND]                 the usage of every command, or the help of COMMAND\n"
-              "  info [FILE] [--json]           format, page size, code page, password set, tables and rows\n"
-              "  tables FILE                    the user tables, one a line\n"
-              "  export [FILE [TABLE]] [--skip-unreadable]\n"
-              "                                 TABLE (default astro) as CSV on standard output\n"
-              "  create FILE [--format jet4|jet3] [--from CSV]\n"
-              "                                 a new dictionary with table astro (Key, Link, Names)\n"
-              "  search [FILE] TERM [--wildcard] [--json]\n"
-              "                                 the keys the Exact (or WildCard) search lists\n"
-              "  lookup [FILE] TERM [--json]    the Link of the first row whose Key is TERM\n"
-              "  append FILE TABLE CSV          appends the CSV's rows to TABLE, all or none\n"
-              "  merge [FILE] UPDATE [--dry-run] [--json]\n"
-              "                                 merges the update file into the dictionary FILE\n"
-              "\n"
-              "FILE in brackets may be left out: the configured dictionary (DictionaryPath, or the user's\n"
-              "copy once an update made one) is used. --json prints one JSON document instead of text.\n"
-              "zorvik-dict help COMMAND or COMMAND --help shows a command's help; --version the version.\n"
-              "The database password is the configured one, or the first line of --password-file PATH, or\n"
-              "$ZORVIK_DB_PASSWORD. It is never given as an argument.\n"
-              "Exit status: 0 success, 1 usage error or nothing matched, 2 a file cannot be opened or is "
-              "damaged.\n");
+    EXPECT_EQ(
+        cli::usage(),
+        "usage: zorvik-dict COMMAND [ARGUMENTS] [--password-file PATH]\n"
+        "\n"
+        "  help [COMMAND]                 the usage of every command, or the help of COMMAND\n"
+        "  info [FILE] [--json]           format, page size, code page, password set, tables, rows, indexes\n"
+        "  tables FILE                    the user tables, one a line\n"
+        "  export [FILE [TABLE]] [--skip-unreadable]\n"
+        "                                 TABLE (default astro) as CSV on standard output\n"
+        "  create FILE [--format jet4|jet3] [--from CSV] [--index COLUMN] [--unique]\n"
+        "                                 a new dictionary with table astro (Key, Link, Names), indexed on "
+        "each --index\n"
+        "  search [FILE] TERM [--wildcard] [--json]\n"
+        "                                 the keys the Exact (or WildCard) search lists\n"
+        "  lookup [FILE] TERM [--json]    the Link of the first row whose Key is TERM\n"
+        "  append FILE TABLE CSV          appends the CSV's rows to TABLE, all or none\n"
+        "  check FILE                     checks every index of every table against the rows\n"
+        "  merge [FILE] UPDATE [--dry-run] [--json]\n"
+        "                                 merges the update file into the dictionary FILE\n"
+        "\n"
+        "FILE in brackets may be left out: the configured dictionary (DictionaryPath, or the user's\n"
+        "copy once an update made one) is used. --json prints one JSON document instead of text.\n"
+        "zorvik-dict help COMMAND or COMMAND --help shows a command's help; --version the version.\n"
+        "The database password is the configured one, or the first line of --password-file PATH, or\n"
+        "$ZORVIK_DB_PASSWORD. It is never given as an argument.\n"
+        "Exit status: 0 success, 1 usage error or nothing matched, 2 a file cannot be opened or is "
+        "damaged.\n");
 }
 
 TEST(CommandTable, HelpOfOneCommandGivesItsSynopsisAndDescription)
@@ -42,9 +45,10 @@ TEST(CommandTable, HelpOfOneCommandGivesItsSynopsisAndDescription)
     const cli::Command* create = cli::findCommand("create");
     ASSERT_TRUE(create);
     EXPECT_EQ(cli::commandHelp(*create),
-              "usage: zorvik-dict create FILE [--format jet4|jet3] [--from CSV] [--password-file PATH]\n"
+              "usage: zorvik-dict create FILE [--format jet4|jet3] [--from CSV] [--index COLUMN] [--unique] "
+              "[--password-file PATH]\n"
               "\n"
-              "  a new dictionary with table astro (Key, Link, Names)\n");
+              "  a new dictionary with table astro (Key, Link, Names), indexed on each --index\n");
     EXPECT_FALSE(cli::findCommand("frobnicate"));
 }
 

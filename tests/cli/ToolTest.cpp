@@ -9,6 +9,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <thread>
@@ -459,6 +460,61 @@ TEST_F(Tool, ExportAndAppendCarryEveryKindOfColumnAsText)
     EXPECT_EQ(refused.status, 2);
     EXPECT_NE(refused.err.find("row 2"), std::string::npos) << refused.err;
     EXPECT_EQ(testsupport::readFile(path), before);
+}
+
+// A dictionary with an index on Key, as Access makes one: info lists it, check walks it, appends
+// keep it, and a key the unique index holds refuses the whole append.
+TEST_P(ToolFormats, CreateWithAnIndexThatInfoListsCheckWalksAndAppendsKeep)
+{
+    const std::string path = m_folder.file("indexed.dll");
+    const std::string csv = m_folder.write("rows.csv", "Key,Link\r\nAries,u:aries\r\nTaurus,u:taurus\r\n");
+    ProcessResult made =
+        tool({"create", path, "--format", GetParam(), "--from", csv, "--index", "Key", "--unique"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    const ProcessResult info = tool({"info", path});
+    EXPECT_NE(info.out.find("    index Key (Key): unique\n"), std::string::npos) << info.out;
+
+    const std::string more =
+        m_folder.write("more.csv", "Key,Link,Names\r\nGemini,u:gemini,astro\r\nLeo,u:leo,astro\r\n");
+    EXPECT_EQ(tool({"append", path, "astro", more}).status, 0);
+    ProcessResult checked = tool({"check", path});
+    EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
+    EXPECT_NE(checked.out.find("1 index holds"), std::string::npos) << checked.out;
+
+    const std::string before = testsupport::readFile(path);
+    const std::string clash =
+        m_folder.write("clash.csv", "Key,Link,Names\r\nVirgo,u:virgo,astro\r\nleo ,u:x,astro\r\n");
+    const ProcessResult refused = tool({"append", path, "astro", clash});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("index Key: row 2"), std::string::npos) << refused.err;
+    EXPECT_EQ(testsupport::readFile(path), before);
+
+    EXPECT_EQ(tool({"create", m_folder.file("x.dll"), "--index", "Nope"}).status, 1);
+    EXPECT_EQ(tool({"create", m_folder.file("y.dll"), "--unique"}).status, 1);
+}
+
+TEST_F(Tool, CheckNamesTheIndexAndItsProblem)
+{
+    const std::string path = m_folder.file("damaged.dll");
+    const std::string csv = m_folder.write("rows.csv", "Key,Link\r\nAries,u:aries\r\nTaurus,u:taurus\r\n");
+    ASSERT_EQ(tool({"create", path, "--from", csv, "--index", "Key"}).status, 0);
+    // The entries of the index's one leaf hold the keys' letters; change one of them.
+    std::string bytes = testsupport::readFile(path);
+    bool changed = false;
+    for (std::size_t page = 0; page + 4096 <= bytes.size() && !changed; page += 4096) {
+        if (bytes[page] != 0x04)
+            continue;
+        bytes[page + 0x1E0 + 1] ^= 0x01;
+        changed = true;
+    }
+    ASSERT_TRUE(changed);
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
+    const ProcessResult checked = tool({"check", path});
+    EXPECT_EQ(checked.status, 2);
+    EXPECT_NE(checked.out.find("table astro, index Key: "), std::string::npos) << checked.out;
 }
 
 namespace {

@@ -104,7 +104,7 @@ class ToolJson(unittest.TestCase):
         self.assertEqual(str(doc["pageSize"]), text["page size"])
         self.assertEqual(str(doc["codePage"]), text["code page"])
         self.assertIs(doc["passwordSet"], text["password"] == "set")
-        self.assertEqual(doc["tables"], [{"name": "astro", "rows": len(KEYS), "columns": []}])
+        self.assertEqual(doc["tables"], [{"name": "astro", "rows": len(KEYS), "columns": [], "indexes": []}])
         # A file name that is not UTF-8, as a Linux name may be, still makes a document.
         odd = os.path.join(self.folder.name.encode(), b"odd\xff.dll")
         os.link(self.dictionary, odd)

@@ -313,6 +313,57 @@ TEST_P(Merge, TablesPastTheOldSixteenBitLimitMergeWhole)
                                   L(("u:new/" + std::to_string(kRows - 1)).c_str())));
 }
 
+// A dictionary made in Access often has a unique index on Key: the merge keeps it, and a key it
+// holds refuses the whole update, reported as an error, with the dictionary as it was.
+TEST_P(Merge, AnIndexedDictionaryKeepsItsIndexAndRefusesARepeatedKeyWhole)
+{
+    const std::string localPath = m_folder.file("indexed.dll");
+    jet::TableSpec spec{"astro",
+                        {{"Key", jet::ColumnType::Text, 255},
+                         {"Link", jet::ColumnType::Text, 255},
+                         {"Names", jet::ColumnType::Text, 255}},
+                        {{std::string("Aries"), std::string("u:aries"), std::string("astro")}}};
+    spec.columns[0].indexed = true;
+    spec.columns[0].unique = true;
+    ASSERT_TRUE(jet::createDatabase(localPath, GetParam(), testfiles::kPassword, {spec}).ok());
+    const std::string good = m_folder.file("good.dll");
+    const std::string clash = m_folder.file("clash.dll");
+    ASSERT_EQ(
+        testfiles::makeDictionary(good, GetParam(), {row("Taurus", L("u:taurus")), row("Leo", L("u:leo"))}),
+        "");
+    ASSERT_EQ(
+        testfiles::makeDictionary(clash, GetParam(), {row("Moon", L("u:moon")), row("ARIES ", L("u:other"))}),
+        "");
+
+    const jet::Result<MergeOutcome> merged =
+        MergeUpdate(QString::fromStdString(good), QString::fromStdString(localPath));
+    ASSERT_TRUE(merged) << merged.error().message;
+    EXPECT_EQ(merged.value().added, 2);
+    auto db = jet::Database::open(localPath, testfiles::kPassword);
+    ASSERT_TRUE(db.ok());
+    EXPECT_TRUE((*db)->table("astro").value()->checkIndexes().problems.empty());
+    db.value().reset();
+
+    const auto before = testsupport::readFile(localPath);
+    const jet::Result<MergeOutcome> refused =
+        MergeUpdate(QString::fromStdString(clash), QString::fromStdString(localPath));
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().message.find("unique"), std::string::npos) << refused.error().message;
+    EXPECT_EQ(testsupport::readFile(localPath), before);
+
+    if (GetParam() == jet::Version::Jet4) {
+        // A key the index's sort order has no place for: the whole update fails, whichever row it is.
+        const std::string lion = m_folder.file("lion.dll");
+        ASSERT_EQ(testfiles::makeDictionary(lion, GetParam(), {row("Leo \xF0\x9F\xA6\x81", L("u:lion"))}),
+                  "");
+        const jet::Result<MergeOutcome> unplaced =
+            MergeUpdate(QString::fromStdString(lion), QString::fromStdString(localPath));
+        ASSERT_FALSE(unplaced);
+        EXPECT_NE(unplaced.error().message.find("U+1F981"), std::string::npos) << unplaced.error().message;
+    }
+    EXPECT_EQ(testsupport::readFile(localPath), before);
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, Merge, ::testing::Values(jet::Version::Jet3, jet::Version::Jet4),
                          versionName);
 

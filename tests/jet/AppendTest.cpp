@@ -301,25 +301,6 @@ TEST_P(Append, ValuesThatDoNotFitAreRefusedAndNothingIsWritten)
     EXPECT_EQ(readBytes(path), original);
 }
 
-TEST_P(Append, IndexedTablesAreRefusedLeavingTheFileUnchanged)
-{
-    std::string path = m_dir.file("indexed.mdb");
-    TableSpec spec{"t", {{"Key", ColumnType::Text, 20}}, {}};
-    spec.columns[0].indexed = true;
-    ASSERT_TRUE(createDatabase(path, GetParam(), "", {spec}).ok());
-    auto original = readBytes(path);
-    {
-        auto db = Database::open(path, "", OpenMode::ReadWrite);
-        ASSERT_TRUE(db.ok());
-        auto done = (*db)->table("t").value()->append({std::string("x")});
-        ASSERT_FALSE(done.ok());
-        EXPECT_NE(done.error().message.find("index"), std::string::npos) << done.error().message;
-        EXPECT_TRUE((*db)->commit().ok());
-    }
-    EXPECT_EQ(readBytes(path), original);
-    EXPECT_EQ(mdbCount(path, "t"), 0) << "mdbtools reads the indexed table";
-}
-
 TEST_P(Append, UncommittedAndReadOnlyWritesLeaveTheFileAlone)
 {
     std::string path = m_dir.file("alone.mdb");

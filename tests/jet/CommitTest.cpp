@@ -26,6 +26,7 @@ TableSpec dictionary(int rows)
         "astro",
         {{"Key", ColumnType::Text, 100}, {"Link", ColumnType::Text, 200}, {"Notes", ColumnType::Memo}},
         {}};
+    t.columns[0].indexed = true; // the commit writes the index's pages with the rows
     for (int i = 0; i < rows; ++i)
         t.rows.push_back({"key " + std::to_string(i), "https://example.org/" + std::to_string(i),
                           std::string(i % 50, 'n')});
@@ -185,6 +186,8 @@ TEST_F(Commit, AKillAtAnyMomentLeavesTheOldOrTheNewFile)
         ASSERT_TRUE(all.size() == rows || all.size() == rows + kBatch)
             << "round " << round << ": " << all.size();
         ASSERT_EQ((*db)->table("astro").value()->rowCount(), all.size());
+        ASSERT_EQ((*db)->table("astro").value()->checkIndexes().problems, std::vector<std::string>{})
+            << "round " << round;
         if (all.size() == rows + kBatch) {
             rows += kBatch;
             ++completed;

@@ -199,10 +199,11 @@ TEST_F(WriterSafety, AFileThatShrinksUnderItsReadersGivesErrorsNotSignals)
 // next writer, holding the lock, removes it, and leaves every other file alone.
 TEST_F(WriterSafety, AWorkingCopyLeftByAKilledWriterIsRemovedByTheNext)
 {
-    const std::string stale = m_dir.file(".astrology.dll.Ab3xY9");
+    const std::string stale = m_dir.file(".astrology.dll.Ab3xY9.working");
     std::filesystem::copy_file(m_path, stale);
-    const std::vector<std::string> others = {".astrology.dll.Ab3xY9z", ".astrology.dll.keep",
-                                             ".other.dll.Ab3xY9", "astrology.dll.Ab3xY9"};
+    const std::vector<std::string> others = {".astrology.dll.backup", ".astrology.dll.Ab3xY9",
+                                             ".astrology.dll.Ab3xY9z.working", ".other.dll.Ab3xY9.working",
+                                             "astrology.dll.Ab3xY9.working"};
     for (const std::string& name : others)
         std::filesystem::copy_file(m_path, m_dir.file(name));
 
