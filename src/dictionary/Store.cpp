@@ -4,9 +4,10 @@
 #include "jet/Database.h"
 
 #include <QFile>
-#include <QHash>
 #include <QRegularExpression>
 #include <QtGlobal>
+#include <utility>
+#include <vector>
 
 namespace dictionary {
 namespace {
@@ -262,14 +263,14 @@ private:
 
     int columnOf(const QString& name) const
     {
-        const auto cached = m_columnByName.constFind(name);
-        if (cached != m_columnByName.constEnd())
-            return *cached;
+        for (const auto& [cachedName, column] : m_columnByName)
+            if (cachedName == name)
+                return column;
         const QByteArray utf8 = name.toUtf8();
         const std::optional<std::size_t> index =
             m_table->columnIndex(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
         const int column = index ? static_cast<int>(*index) : -1;
-        m_columnByName.insert(name, column);
+        m_columnByName.emplace_back(name, column);
         return column;
     }
 
@@ -289,7 +290,10 @@ private:
     mutable bool m_onRow = false; // a field that cannot be read ends the walk
     mutable std::optional<qint64> m_count;
     int m_recordColumns[kRecordFields] = {-1, -1, -1}; // by kRecordFieldNames
-    mutable QHash<QString, int> m_columnByName;
+    // The few names asked for, searched in turn rather than hashed: Qt's string hash may leave the
+    // upper halves of the vector registers in use, which slows every SSE instruction of the scans
+    // that follow (an export ran twice as long).
+    mutable std::vector<std::pair<QString, int>> m_columnByName;
     mutable QString m_error;
     mutable std::string m_lastText;
 };

@@ -5,8 +5,12 @@
 #include "support/MdbTools.h"
 #include "support/TempFolder.h"
 
+#include <QHash>
 #include <fstream>
 #include <gtest/gtest.h>
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
 
 using dictionary::Access;
 using dictionary::DictionaryRecord;
@@ -242,6 +246,53 @@ TEST_P(Store, FieldsByNameIgnoreCaseAndMissingFieldsReadAsNull)
     }
     EXPECT_EQ(rs->Field("Key"), null) << "no current row at the end";
 }
+
+#if defined(__x86_64__)
+// Whether the upper halves of the AVX registers are in use, as the processor tracks it (XGETBV 1).
+// While they are, every SSE instruction waits on them: an export runs at half speed.
+bool canTellUpperHalves()
+{
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    return __builtin_cpu_supports("avx") && __get_cpuid_count(0xD, 1, &a, &b, &c, &d) && (a & 4u);
+}
+__attribute__((target("avx"))) void clearUpperHalves()
+{
+    __builtin_ia32_vzeroupper();
+}
+bool upperHalvesInUse()
+{
+    unsigned low = 0, high = 0;
+    asm volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(1));
+    return low & 4u;
+}
+
+TEST_P(Store, FindingFieldsByNameLeavesTheVectorRegistersAsTheyWere)
+{
+    if (!canTellUpperHalves())
+        GTEST_SKIP() << "the processor does not say which register state is in use";
+    // Qt's string hash leaves the upper halves in use on processors where it takes 256-bit steps.
+    QHash<QString, int> hashed;
+    clearUpperHalves();
+    hashed.insert(QStringLiteral("Key"), 0);
+    if (!upperHalvesInUse())
+        GTEST_SKIP() << "Qt's string hash leaves the registers clean here";
+
+    const std::string path = m_folder.file("registers.dll");
+    ASSERT_EQ(testfiles::makeDictionary(path, GetParam(), commonRows()), "");
+    clearUpperHalves();
+    auto connection = connect(path);
+    ASSERT_TRUE(connection);
+    auto rs = select(*connection, "Select * from astro");
+    ASSERT_TRUE(rs);
+    const int key = rs->fieldIndex(QStringLiteral("Key"));
+    const bool missing = rs->hasField(QStringLiteral("Definition"));
+    const std::optional<QString> link = rs->Field(QStringLiteral("link"));
+    EXPECT_FALSE(upperHalvesInUse()) << "the export and search scans that follow would run at half speed";
+    EXPECT_EQ(key, 0);
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(link, rs->Field(1));
+}
+#endif
 
 TEST_P(Store, AcceptsOnlySelectStarFromATable)
 {
