@@ -23,24 +23,32 @@ std::uint8_t LinkSet::tagOf(std::uint32_t hash)
 
 std::uint32_t LinkSet::hashOf(std::string_view link)
 {
-    // Eight bytes at a step, each step a multiply, and the usual 64-bit finish to spread the bits:
-    // a merge hashes every link of the dictionary, and the library's byte-wise hash was a tenth
-    // of a small merge. Equal hashes are checked against the bytes, so a weaker hash costs only
-    // probes, never a wrong answer.
+    // Thirty-two bytes at a step in four lanes whose multiplies overlap, and the usual 64-bit finish
+    // to spread the bits: a merge hashes every link of the dictionary, and a byte-wise hash, or one
+    // whose steps wait on each other, was a tenth of a small merge. Equal hashes are checked against
+    // the bytes, so a weaker hash costs only probes, never a wrong answer.
     constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    const auto word = [](const char* at) {
+        std::uint64_t w;
+        std::memcpy(&w, at, 8);
+        return w;
+    };
     const char* p = link.data();
     std::size_t left = link.size();
-    std::uint64_t h = link.size() * kMultiplier;
-    for (; left >= 8; p += 8, left -= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, 8);
-        h = (h ^ word) * kMultiplier;
-        h ^= h >> 29;
+    std::uint64_t lanes[4] = {link.size(), 0x243F6A8885A308D3ull, 0x13198A2E03707344ull,
+                              0xA4093822299F31D0ull};
+    for (; left >= 32; p += 32, left -= 32) {
+        for (int k = 0; k < 4; ++k)
+            lanes[k] = (lanes[k] ^ word(p + 8 * k)) * kMultiplier;
     }
+    std::uint64_t h = lanes[0] ^ (lanes[1] >> 17 | lanes[1] << 47) ^ (lanes[2] >> 31 | lanes[2] << 33) ^
+                      (lanes[3] >> 43 | lanes[3] << 21);
+    for (; left >= 8; p += 8, left -= 8)
+        h = (h ^ word(p)) * kMultiplier;
     if (left > 0) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, p, left);
-        h = (h ^ word) * kMultiplier;
+        std::uint64_t tail = 0;
+        std::memcpy(&tail, p, left);
+        h = (h ^ tail) * kMultiplier;
     }
     h ^= h >> 33;
     h *= 0xFF51AFD7ED558CCDull;
