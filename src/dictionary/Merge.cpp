@@ -3,6 +3,7 @@
 #include "dictionary/DictionaryTable.h"
 #include "dictionary/LinkSet.h"
 #include "dictionary/Store.h"
+#include "jet/VectorState.h"
 
 #include <string>
 #include <string_view>
@@ -54,6 +55,7 @@ jet::Result<MergeOutcome> merge(const QString& updatePath, const QString& dictio
     // the local links among these spares holding every link of a large dictionary.
     LinkSet wanted;
     wanted.insert({});
+    jet::settleVectorState();
     for (; !update->EOF_() && isDictionaryRow(); update->MoveNext()) {
         if (const std::optional<std::string_view> link = update->FieldUtf8(updateLink))
             wanted.insert(*link);
