@@ -5,6 +5,7 @@
 #include "cli/CsvWriter.h"
 #include "cli/Input.h"
 #include "dictionary/Store.h"
+#include "jet/VectorState.h"
 
 #include <optional>
 #include <ostream>
@@ -59,6 +60,7 @@ int exportTable(Context& context, const Invocation& invocation)
     for (int i : exported)
         csv.field(utf8(names[i]));
     csv.endRecord();
+    jet::settleVectorState();
     for (; !rows->EOF_(); rows->MoveNext()) {
         const std::size_t rowStart = buffer.size();
         for (int i : exported) {

@@ -1,5 +1,7 @@
 #include "dictionary/DictionaryTable.h"
 
+#include "jet/VectorState.h"
+
 namespace dictionary {
 
 const QString DictionaryTable::kQuery = QStringLiteral("Select * from astro");
@@ -51,6 +53,7 @@ void DictionaryTable::collectKeys(KeyTest test, const QString& term, KeyList& ou
     if (key < 0)
         return;
     KeyMatcher matcher(test, term);
+    jet::settleVectorState();
     for (; !m_recordset->EOF_(); m_recordset->MoveNext()) {
         const std::optional<std::string_view> text = m_recordset->FieldUtf8(key);
         if (text && matcher.matches(*text))
@@ -68,6 +71,7 @@ FirstMatch DictionaryTable::firstMatch(const QString& term)
     if (key < 0)
         return match;
     KeyMatcher matcher(KeyTest::Equal, term);
+    jet::settleVectorState();
     for (; !m_recordset->EOF_(); m_recordset->MoveNext()) {
         const std::optional<std::string_view> text = m_recordset->FieldUtf8(key);
         if (!text || !matcher.matches(*text))

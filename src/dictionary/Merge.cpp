@@ -3,6 +3,7 @@
 #include "dictionary/DictionaryTable.h"
 #include "dictionary/LinkSet.h"
 #include "dictionary/Store.h"
+#include "jet/VectorState.h"
 
 #include <cstdint>
 #include <string_view>
@@ -58,6 +59,7 @@ jet::Result<MergeOutcome> merge(const QString& updatePath, const QString& dictio
     LinkSet wanted;
     const std::uint32_t emptyLink = wanted.add({});
     std::vector<std::uint32_t> rowLinks;
+    jet::settleVectorState();
     for (; !update->EOF_() && isDictionaryRow(); update->MoveNext()) {
         const std::optional<std::string_view> link = update->FieldUtf8(updateLink);
         rowLinks.push_back(link ? wanted.add(*link) : LinkSet::kNone);
