@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 
 namespace dictionary {
 
@@ -24,7 +23,39 @@ std::uint8_t LinkSet::tagOf(std::uint32_t hash)
 
 std::uint32_t LinkSet::hashOf(std::string_view link)
 {
-    const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(link));
+    // Thirty-two bytes at a step in four lanes whose multiplies overlap, and the usual 64-bit finish
+    // to spread the bits: a merge hashes every link of the dictionary, and a byte-wise hash, or one
+    // whose steps wait on each other, was a tenth of a small merge. Equal hashes are checked against
+    // the bytes, so a weaker hash costs only probes, never a wrong answer.
+    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    const auto word = [](const char* at) {
+        std::uint64_t w;
+        std::memcpy(&w, at, 8);
+        return w;
+    };
+    const char* p = link.data();
+    std::size_t left = link.size();
+    std::uint64_t lanes[4] = {link.size(), 0x243F6A8885A308D3ull, 0x13198A2E03707344ull,
+                              0xA4093822299F31D0ull};
+    for (; left >= 32; p += 32, left -= 32) {
+        for (int k = 0; k < 4; ++k)
+            lanes[k] = (lanes[k] ^ word(p + 8 * k)) * kMultiplier;
+    }
+    std::uint64_t h = lanes[0] ^ (lanes[1] >> 17 | lanes[1] << 47) ^ (lanes[2] >> 31 | lanes[2] << 33) ^
+                      (lanes[3] >> 43 | lanes[3] << 21);
+    for (; left >= 8; p += 8, left -= 8)
+        h = (h ^ word(p)) * kMultiplier;
+    if (left > 0) {
+        std::uint64_t tail = 0;
+        std::memcpy(&tail, p, left);
+        h = (h ^ tail) * kMultiplier;
+    }
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
+    const auto hash = static_cast<std::uint32_t>(h);
     return hash != 0 ? hash : 1;
 }
 
@@ -39,43 +70,57 @@ std::size_t LinkSet::find(std::string_view link, std::uint32_t hash) const
         if (seen != tag)
             continue;
         const Slot& slot = m_slots[i];
-        if (slot.hash == hash && std::string_view(slot.bytes, slot.length & ~kMarked) == link)
+        if (slot.hash == hash && at(slot.number) == link)
             return i;
     }
 }
 
+std::uint32_t LinkSet::numberOf(std::string_view link) const
+{
+    const std::size_t i = find(link, hashOf(link));
+    return m_tags[i] != 0 ? m_slots[i].number : kNone;
+}
+
 bool LinkSet::contains(std::string_view link) const
 {
-    return m_tags[find(link, hashOf(link))] != 0;
+    return numberOf(link) != kNone;
 }
 
 bool LinkSet::mark(std::string_view link)
 {
-    const std::size_t i = find(link, hashOf(link));
-    if (m_tags[i] == 0)
+    const std::uint32_t number = numberOf(link);
+    if (number == kNone)
         return false;
-    m_slots[i].length |= kMarked;
+    markAt(number);
     return true;
 }
 
 bool LinkSet::marked(std::string_view link) const
 {
-    const std::size_t i = find(link, hashOf(link));
-    return m_tags[i] != 0 && (m_slots[i].length & kMarked) != 0;
+    const std::uint32_t number = numberOf(link);
+    return number != kNone && markedAt(number);
 }
 
 bool LinkSet::insert(std::string_view link)
 {
-    if (m_count + 1 > m_slots.size() / 4 * 3)
+    const std::size_t before = m_links.size();
+    add(link);
+    return m_links.size() != before;
+}
+
+std::uint32_t LinkSet::add(std::string_view link)
+{
+    if (m_links.size() + 1 > m_slots.size() / 4 * 3)
         grow();
     const std::uint32_t hash = hashOf(link);
     const std::size_t i = find(link, hash);
     if (m_tags[i] != 0)
-        return false;
-    m_slots[i] = Slot{hash, static_cast<std::uint32_t>(link.size()), keep(link)};
+        return m_slots[i].number;
+    const auto number = static_cast<std::uint32_t>(m_links.size());
+    m_links.push_back(Link{keep(link), static_cast<std::uint32_t>(link.size()), false});
+    m_slots[i] = Slot{hash, number};
     m_tags[i] = tagOf(hash);
-    ++m_count;
-    return true;
+    return number;
 }
 
 const char* LinkSet::keep(std::string_view link)

@@ -5,8 +5,9 @@
 #include "dictionary/Store.h"
 #include "jet/VectorState.h"
 
-#include <string>
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace dictionary {
 namespace {
@@ -53,12 +54,15 @@ jet::Result<MergeOutcome> merge(const QString& updatePath, const QString& dictio
     // The links the merge will look up: those of the update's rows up to where it stops, and the
     // empty text, which a row without a link looks up when no row before it has one. Keeping only
     // the local links among these spares holding every link of a large dictionary.
+    // Each row's link number is kept, so that the pass that adds the rows, which meets the same
+    // rows in the same order, asks the set about it without hashing the link again.
     LinkSet wanted;
-    wanted.insert({});
+    const std::uint32_t emptyLink = wanted.add({});
+    std::vector<std::uint32_t> rowLinks;
     jet::settleVectorState();
     for (; !update->EOF_() && isDictionaryRow(); update->MoveNext()) {
-        if (const std::optional<std::string_view> link = update->FieldUtf8(updateLink))
-            wanted.insert(*link);
+        const std::optional<std::string_view> link = update->FieldUtf8(updateLink);
+        rowLinks.push_back(link ? wanted.add(*link) : LinkSet::kNone);
     }
 
     MergeOutcome outcome;
@@ -86,8 +90,8 @@ jet::Result<MergeOutcome> merge(const QString& updatePath, const QString& dictio
         return nothingToUpdate(update->error());
 
     update->MoveFirst();
-    std::string matchKey; // an update row without a link keeps the previous row's key
-    for (; !update->EOF_(); update->MoveNext()) {
+    std::uint32_t matchKey = emptyLink; // an update row without a link keeps the previous row's key
+    for (std::size_t row = 0; !update->EOF_(); update->MoveNext(), ++row) {
         if (!isDictionaryRow()) {
             outcome.kind = MergeOutcome::Kind::WrongFile;
             break;
@@ -95,9 +99,11 @@ jet::Result<MergeOutcome> merge(const QString& updatePath, const QString& dictio
         const std::optional<std::string_view> link = update->FieldUtf8(updateLink);
         if (update->EOF_())
             break; // a Link that cannot be read is no null; the check below reports it
+        // Past the rows the first pass met, only when the file changed between the passes, the
+        // link is looked up; one the set does not hold is never marked.
         if (link)
-            matchKey = *link;
-        if (wanted.marked(matchKey)) {
+            matchKey = row < rowLinks.size() ? rowLinks[row] : wanted.numberOf(*link);
+        if (matchKey != LinkSet::kNone && wanted.markedAt(matchKey)) {
             ++outcome.skipped;
             continue;
         }
@@ -119,8 +125,8 @@ jet::Result<MergeOutcome> merge(const QString& updatePath, const QString& dictio
             if (update->EOF_())
                 break;
         }
-        if (link)
-            wanted.mark(matchKey);
+        if (link && matchKey != LinkSet::kNone)
+            wanted.markAt(matchKey);
         ++outcome.added;
     }
 

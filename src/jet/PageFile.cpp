@@ -189,6 +189,7 @@ void syncFolder(const std::string& folder)
 
 PageFile::~PageFile()
 {
+    dropPrecopy();
     if (m_fd >= 0)
         ::close(m_fd);
     if (m_spill.fd >= 0) {
@@ -266,7 +267,9 @@ Result<std::unique_ptr<PageFile>> PageFile::openForWriting(const std::string& pa
         if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
             return refuse("the file is read-only; nothing was written");
         removeLeftWorkingCopies(target);
-        return opened(path, target, *fd, st);
+        std::unique_ptr<PageFile> file = opened(path, target, *fd, st);
+        file->startPrecopy();
+        return file;
     }
 }
 
@@ -456,8 +459,118 @@ bool PageFile::copyRun(int fd, std::uint32_t first, std::uint32_t end, std::vect
     return true;
 }
 
+void PageFile::startPrecopy()
+{
+    // A commit must copy every page it did not write, and flush them; done here, on a thread of its
+    // own, that work overlaps the reading and appending that come before the commit. A writer that
+    // never commits has spent a copy for nothing, which it removes.
+    if (m_size == 0)
+        return;
+    auto started = startWorkingCopy(m_target, 0600);
+    if (!started)
+        return; // the commit tries again and reports why it cannot
+    m_precopy = std::make_unique<Precopy>();
+    m_precopy->copy = std::move(*started);
+    Precopy* const precopy = m_precopy.get();
+    const int from = m_fd;
+    const off_t size = off_t(m_size);
+    precopy->thread = std::thread([precopy, from, size] {
+        // In pieces of 8 MiB, each sent on to the disk as soon as it is copied.
+        constexpr off_t kPiece = off_t(8) << 20;
+        loff_t at = 0;
+        while (at < size && !precopy->stop.load(std::memory_order_relaxed)) {
+            const off_t start = at;
+            const std::size_t piece = std::size_t(std::min(kPiece, size - at));
+            loff_t to = at;
+            std::size_t done = 0;
+            while (done < piece) {
+                const ssize_t n = ::copy_file_range(from, &at, precopy->copy.fd, &to, piece - done, 0);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    return; // not copied; the commit writes the copy itself
+                done += std::size_t(n);
+            }
+            ::sync_file_range(precopy->copy.fd, start, off_t(piece), SYNC_FILE_RANGE_WRITE);
+        }
+        precopy->done = at == size;
+    });
+}
+
+std::optional<PageFile::WorkingCopy> PageFile::takePrecopy()
+{
+    if (!m_precopy)
+        return std::nullopt;
+    m_precopy->thread.join();
+    if (!m_precopy->done) {
+        dropPrecopy();
+        return std::nullopt;
+    }
+    WorkingCopy copy = std::move(m_precopy->copy);
+    m_precopy.reset();
+    return copy;
+}
+
+void PageFile::dropPrecopy()
+{
+    if (!m_precopy)
+        return;
+    m_precopy->stop = true;
+    if (m_precopy->thread.joinable())
+        m_precopy->thread.join();
+    ::close(m_precopy->copy.fd);
+    ::unlink(m_precopy->copy.path.c_str());
+    m_precopy.reset();
+}
+
+bool PageFile::completeCopy(int fd, int& err) const
+{
+    // The copy is cut to the pages the file now has (a partial page at the original's end goes, as
+    // a copy written front to back leaves it out), then every written page goes where it belongs:
+    // consecutive ones in one write of up to 1 MiB.
+    if (::ftruncate(fd, off_t(m_pageCount) * m_pageSize) != 0) {
+        err = errno;
+        return false;
+    }
+    std::vector<std::uint32_t> pages;
+    pages.reserve(m_written.size());
+    for (const auto& entry : m_written)
+        pages.push_back(entry.first);
+    std::sort(pages.begin(), pages.end());
+    std::vector<std::uint8_t> buffer;
+    for (std::size_t i = 0; i < pages.size();) {
+        const std::size_t first = i;
+        buffer.clear();
+        do {
+            const auto& bytes = m_written.at(pages[i]);
+            const std::size_t at = buffer.size();
+            buffer.insert(buffer.end(), bytes.begin(), bytes.end());
+            encodePage(pages[i], buffer.data() + at);
+            ++i;
+        } while (i < pages.size() && pages[i] == pages[i - 1] + 1 && buffer.size() < (std::size_t(1) << 20));
+        if (!pwriteAll(fd, buffer.data(), buffer.size(), off_t(pages[first]) * m_pageSize, err))
+            return false;
+    }
+    return true;
+}
+
 Result<PageFile::WorkingCopy> PageFile::writeWorkingCopy(const std::string& target, mode_t createMode)
 {
+    if (m_spill.fd < 0 && target == m_target) {
+        if (std::optional<WorkingCopy> copy = takePrecopy()) {
+            int err = 0;
+            const char* what = "cannot write the working copy";
+            if (completeCopy(copy->fd, err)) {
+                if (::fsync(copy->fd) == 0)
+                    return std::move(*copy);
+                err = errno;
+                what = "cannot flush the working copy";
+            }
+            ::close(copy->fd);
+            ::unlink(copy->path.c_str());
+            return Error{m_path + ": " + what + ": " + systemError(err) + "; the original is unchanged"};
+        }
+    }
     const bool spilled = m_spill.fd >= 0;
     auto started = startWorkingCopy(target, createMode);
     if (!started)

@@ -7,12 +7,15 @@
 
 #include "jet/Result.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -74,6 +77,20 @@ private:
         std::string path;
     };
     Result<WorkingCopy> writeWorkingCopy(const std::string& target, mode_t createMode);
+    // A copy of the original a writer starts as it opens the file, made beside the caller's own work
+    // and already on its way to the disk, which a commit completes with the written pages.
+    struct Precopy {
+        WorkingCopy copy;
+        std::thread thread;
+        std::atomic<bool> stop{false};
+        bool done = false; // set by the thread: the copy holds every byte of the original
+    };
+    void startPrecopy();
+    // The finished copy, or none (the thread could not make it); waits for the thread.
+    std::optional<WorkingCopy> takePrecopy();
+    void dropPrecopy();
+    // Writes the written pages into a copy of the original and flushes it.
+    bool completeCopy(int fd, int& err) const;
     Result<WorkingCopy> startWorkingCopy(const std::string& target, mode_t createMode);
     // Writes pages [first, end) as the original stores them to fd at its current offset.
     bool copyRun(int fd, std::uint32_t first, std::uint32_t end, std::vector<std::uint8_t>& buffer,
@@ -95,6 +112,7 @@ private:
     // A created file's working copy, once spill() has moved pages into it, and which pages it holds.
     WorkingCopy m_spill;
     std::vector<bool> m_spilled;
+    std::unique_ptr<Precopy> m_precopy;
     // Identity of the file that was opened, checked again before it is replaced.
     dev_t m_device = 0;
     ino_t m_inode = 0;

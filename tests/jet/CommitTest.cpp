@@ -205,3 +205,44 @@ TEST_F(Commit, AKillAtAnyMomentLeavesTheOldOrTheNewFile)
 }
 
 } // namespace
+
+// A writer starts its working copy as it opens the file; one that ends without committing, with or
+// without rows appended, removes it and leaves the file as it was.
+TEST_F(Commit, AWriterThatEndsWithoutCommittingLeavesNothingBeside)
+{
+    const std::vector<std::uint8_t> original = readBytes(m_path);
+    for (const int appended : {0, kBatch}) {
+        SCOPED_TRACE(appended);
+        {
+            auto db = Database::open(m_path, "", OpenMode::ReadWrite);
+            ASSERT_TRUE(db.ok()) << db.error().message;
+            auto table = (*db)->table("astro");
+            ASSERT_TRUE(table.ok());
+            for (int i = 0; i < appended; ++i)
+                ASSERT_TRUE(
+                    (*table)->append({"late " + std::to_string(i), std::string("link"), std::string()}).ok());
+        }
+        EXPECT_EQ(readBytes(m_path), original);
+        EXPECT_EQ(folderEntries(m_dir.path()), std::vector<std::string>{"astrology.dll"});
+    }
+}
+
+// The first commit of a connection completes the copy begun at the opening; a later one writes its
+// copy whole. Both keep every row.
+TEST_F(Commit, EachOfTwoCommitsOfOneWriterKeepsItsRows)
+{
+    auto db = Database::open(m_path, "", OpenMode::ReadWrite);
+    ASSERT_TRUE(db.ok()) << db.error().message;
+    auto table = (*db)->table("astro");
+    ASSERT_TRUE(table.ok());
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < kBatch; ++i)
+            ASSERT_TRUE((*table)
+                            ->append({"round " + std::to_string(round) + " " + std::to_string(i),
+                                      std::string("link"), std::string(3000, 'm')})
+                            .ok());
+        ASSERT_TRUE((*db)->commit().ok());
+        EXPECT_EQ(readAll(m_path, "", "astro").size(), 50u + kBatch * (round + 1)) << round;
+        EXPECT_EQ(folderEntries(m_dir.path()), std::vector<std::string>{"astrology.dll"}) << round;
+    }
+}
