@@ -175,7 +175,7 @@ def million(tool, env, work, rows, repeat):
     print(f"  copy of the file with fsync: {figure(copies)}; that is "
           f"{copy / median(times['merge 1,000 new rows']) * 100:.0f}% of the 1,000-row merge and "
           f"{copy / median(times['merge 100,000 new rows']) * 100:.0f}% of the 100,000-row one, "
-          f"which write such a copy when they commit")
+          f"which write such a copy (begun as they open the file, finished at the commit)")
 
     creates, readers, peaks = [], [], []
     made = os.path.join(work, "created.dll")
