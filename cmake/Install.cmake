@@ -15,6 +15,7 @@ set(ZORVIK_INSTALL_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/${ZORVIK_PACKAGE_NAME})
 
 install(TARGETS ZorvikFreeAstrologyDictionary zorvik-dict RUNTIME DESTINATION ${ZORVIK_INSTALL_APPDIR})
 install(FILES ${ZORVIK_APP_DIR}/astrology.dll ${ZORVIK_APP_DIR}/start.html ${ZORVIK_APP_DIR}/help.html
+              ${ZORVIK_APP_DIR}/pages.css
         DESTINATION ${ZORVIK_INSTALL_APPDIR})
 # The shipped configuration is the system's: in /etc/zorvik-astrology-dictionary (<prefix>/etc/...
 # under another prefix than /usr), where the package keeps an administrator's changes through

@@ -10,7 +10,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 fail() { echo "FAIL: $*"; exit 1; }
 app=$prefix/$libdir/zorvik-astrology-dictionary
-for f in ZorvikFreeAstrologyDictionary zorvik-dict astrology.dll ZorvikFreeAstrologyDictionary.ini start.html help.html; do
+for f in ZorvikFreeAstrologyDictionary zorvik-dict astrology.dll ZorvikFreeAstrologyDictionary.ini start.html help.html pages.css; do
     [[ -f $app/$f ]] || fail "$app/$f is missing"
 done
 # The configuration lives in <prefix>/etc, linked beside the executables.
