@@ -30,76 +30,45 @@ std::string characterName(char32_t c)
     return "\"" + text::utf16ToUtf8(units) + "\" (U+" + hex + ")";
 }
 
-// The bytes of one entry as a page stores it: key, row pointer, child page (nodes).
-struct EntryBytes {
-    const IndexEntry* e;
-    bool leaf;
-    std::size_t size() const { return e->key.size() + (leaf ? 4 : 8); }
-    std::uint8_t at(std::size_t i) const
-    {
-        if (i < e->key.size())
-            return std::uint8_t(e->key[i]);
-        i -= e->key.size();
-        std::uint32_t tail[2] = {(e->dataPage << 8) | e->row, e->child};
-        return std::uint8_t(tail[i / 4] >> (8 * (3 - i % 4)));
-    }
-};
-
-std::size_t sharedBytes(const EntryBytes& a, const EntryBytes& b)
-{
-    std::size_t n = sharedPrefix(a.e->key, b.e->key);
-    if (n < a.e->key.size() || n < b.e->key.size())
-        return n;
-    std::size_t end = std::min(a.size(), b.size());
-    while (n < end && a.at(n) == b.at(n))
-        ++n;
-    return n;
-}
-
-// Sizes a page's entries as they are added, the prefix they share counted once.
+// Sizes a page's entries (whole, as EntryRun keeps them) as they are added, the prefix they share
+// counted once.
 class Packer {
 public:
-    Packer(std::size_t capacity, bool leaf) : m_capacity(capacity), m_leaf(leaf) {}
-    // Whether the page still holds its entries with e added.
-    bool fits(const IndexEntry& e) const
+    Packer(std::size_t capacity, std::size_t tailBytes) : m_capacity(capacity), m_tail(tailBytes) {}
+    // Adds whole when the page still holds its entries with it, or when the page is empty.
+    bool add(std::string_view whole)
     {
-        EntryBytes b{&e, m_leaf};
-        if (m_count == 0)
-            return b.size() <= m_capacity;
-        std::size_t prefix =
-            std::min<std::size_t>(std::min(m_prefix, sharedBytes(EntryBytes{&m_first, m_leaf}, b)), 255);
-        return m_sum + b.size() - prefix * m_count <= m_capacity;
-    }
-    void add(const IndexEntry& e)
-    {
-        EntryBytes b{&e, m_leaf};
         if (m_count == 0) {
-            m_first = e;
-            m_prefix = b.size();
+            m_first.assign(whole);
+            m_prefix = whole.size();
         } else {
-            m_prefix = std::min(m_prefix, sharedBytes(EntryBytes{&m_first, m_leaf}, b));
+            const std::size_t prefix = sharedEntryBytes(m_first, whole, m_tail, m_prefix);
+            if (m_sum + whole.size() - std::min<std::size_t>(prefix, 255) * m_count > m_capacity)
+                return false;
+            m_prefix = prefix;
         }
-        m_sum += b.size();
+        m_sum += whole.size();
         ++m_count;
+        return true;
     }
     void reset()
     {
         m_count = 0;
         m_sum = 0;
     }
-    std::size_t count() const { return m_count; }
 
 private:
     std::size_t m_capacity;
-    bool m_leaf;
+    std::size_t m_tail;
     std::size_t m_count = 0;
     std::size_t m_sum = 0;
     std::size_t m_prefix = 0;
-    IndexEntry m_first;
+    std::string m_first;
 };
 
-// The last entry of an index page, read from its entry bitmap without taking the page apart.
-bool lastEntry(const Format& f, const std::uint8_t* page, IndexEntry& out)
+// The last entry of an index page, whole (key, row pointer, and child page on a node), read from its
+// entry bitmap without taking the page apart.
+bool lastEntry(const Format& f, const std::uint8_t* page, std::string& whole)
 {
     std::size_t bits = f.indexEntryMaskSize * 8;
     std::size_t end = 0, start = 0;
@@ -113,21 +82,37 @@ bool lastEntry(const Format& f, const std::uint8_t* page, IndexEntry& out)
     if (found == 0 || f.firstIndexEntry + end > f.pageSize)
         return false;
     const char* base = reinterpret_cast<const char*>(page + f.firstIndexEntry);
-    std::string whole;
+    whole.clear();
     if (found == 2) {
         std::size_t prefix =
             f.indexPrefixSize == 1 ? page[f.indexPrefixLength] : get16(page + f.indexPrefixLength);
         whole.assign(base, std::min(prefix, end));
     }
     whole.append(base + start, end - start);
-    std::size_t tail = page[0] == kPageIndexLeaf ? 4 : 8;
-    if (whole.size() < tail)
-        return false;
-    const auto* p = reinterpret_cast<const std::uint8_t*>(whole.data()) + whole.size() - tail;
-    out.key = whole.substr(0, whole.size() - tail);
-    out.dataPage = (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
-    out.row = p[3];
-    return true;
+    return whole.size() >= (page[0] == kPageIndexLeaf ? 4u : 8u);
+}
+
+// An entry (key, data page, row) against a stored leaf entry (key, then row pointer): below zero when
+// it comes first.
+int compareEntry(std::string_view key, std::uint32_t dataPage, std::uint8_t row, std::string_view whole)
+{
+    const std::string_view stored = whole.substr(0, whole.size() - 4);
+    if (int c = key.compare(stored); c != 0) // as unsigned bytes
+        return c;
+    const auto* t = reinterpret_cast<const std::uint8_t*>(whole.data() + stored.size());
+    const std::uint32_t page = (std::uint32_t(t[0]) << 16) | (std::uint32_t(t[1]) << 8) | t[2];
+    if (dataPage != page)
+        return dataPage < page ? -1 : 1;
+    return row == t[3] ? 0 : row < t[3] ? -1 : 1;
+}
+
+// A node entry naming child by its last entry (whole, as on a leaf).
+std::string nodeEntry(const std::string& last, std::uint32_t child)
+{
+    std::string whole = last;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        whole += char((child >> shift) & 0xFF);
+    return whole;
 }
 
 struct Scanner {
@@ -175,7 +160,7 @@ struct Scanner {
             }
             lastLeaf = n;
             for (const IndexEntry& e : page.entries) {
-                TreeEntry t{e.key, e.dataPage, e.row, 0};
+                TreeEntry t{e.key, e.dataPage, e.row};
                 if (!out.entries.empty() && !entryLess(out.entries.back(), t))
                     return fail("leaf page " + std::to_string(n) + " holds its entries out of order");
                 out.entries.push_back(std::move(t));
@@ -286,15 +271,19 @@ Result<void> IndexTree::admit(const std::vector<KeyField>& fields, std::uint64_t
     }
     if (m_index.ignoreNulls() && m_encoder.allNull(fields))
         return {};
-    TreeEntry e;
+    Pending e;
+    e.keyAt = m_keys.size();
     e.appended = appended;
     char32_t bad = 0;
     std::size_t badField = 0;
-    if (!m_encoder.encode(fields, e.key, &bad, &badField))
+    if (!m_encoder.encode(fields, m_keys, &bad, &badField)) {
+        m_keys.resize(e.keyAt);
         return m_ctx->error("table " + m_table + ": row " + std::to_string(appended) + ", column " +
                             m_columnNames[badField] + ": the character " + characterName(bad) +
                             " has no place in the sort order of index " + m_name);
-    m_pending.push_back(std::move(e));
+    }
+    e.keySize = std::uint32_t(m_keys.size() - e.keyAt);
+    m_pending.push_back(e);
     m_admitted = true;
     return {};
 }
@@ -314,9 +303,19 @@ Result<void> IndexTree::finish(TableDef& def)
         return {};
     const FileContext& ctx = *m_ctx;
     const Format& f = ctx.format;
-    std::sort(m_pending.begin(), m_pending.end(), entryLess);
-    std::vector<TreeEntry> pending = std::move(m_pending);
+    const std::string keys = std::move(m_keys);
+    std::vector<Pending> pending = std::move(m_pending);
+    m_keys.clear();
     m_pending.clear();
+    auto keyOf = [&keys](const Pending& p) { return std::string_view(keys).substr(p.keyAt, p.keySize); };
+    std::sort(pending.begin(), pending.end(), [&](const Pending& a, const Pending& b) {
+        if (int c = keyOf(a).compare(keyOf(b)); c != 0) // as unsigned bytes
+            return c < 0;
+        return a.dataPage != b.dataPage ? a.dataPage < b.dataPage : a.row < b.row;
+    });
+    auto compare = [&](const Pending& p, std::string_view whole) {
+        return compareEntry(keyOf(p), p.dataPage, p.row, whole);
+    };
     auto bad = [&](const std::string& what) {
         return error("the index tree " + what + "; nothing was written");
     };
@@ -326,7 +325,7 @@ Result<void> IndexTree::finish(TableDef& def)
         std::uint32_t page = 0;
         std::uint32_t prev = 0, next = 0; // as stored
         bool empty = true;
-        IndexEntry last;
+        std::string last; // whole: key and row pointer
     };
     std::vector<Leaf> leaves;
     std::vector<std::uint32_t> nodes; // node pages but the root, for the levels built anew
@@ -368,7 +367,8 @@ Result<void> IndexTree::finish(TableDef& def)
             return bad("has an empty leaf page " + std::to_string(leaf.page) + " among others");
 
     // Each new entry goes to the first leaf whose last entry is not below it, or to the last leaf.
-    // Only those leaves are taken apart and written again, split as they fill up.
+    // Only those leaves are taken apart and written again, split as they fill up; their links are
+    // set once every leaf has its page.
     const std::size_t capacity = IndexPage::capacity(f);
     auto used =
         UsageMap::read(ctx, m_index.usedPages, "usage map of index " + m_name + " of table " + m_table);
@@ -383,10 +383,8 @@ Result<void> IndexTree::finish(TableDef& def)
     const bool rootIsLeaf = leaves.size() == 1 && leaves[0].page == m_index.rootPage;
     struct Out {
         std::uint32_t page = 0;
-        IndexEntry last;
-        std::vector<IndexEntry> entries; // for pages written anew
-        bool rewritten = false;
-        std::uint32_t prev = 0, next = 0; // as stored, for pages kept
+        std::string last;                 // whole: key and row pointer
+        std::uint32_t prev = 0, next = 0; // as the page holds them now
     };
     std::vector<Out> sequence;
     std::string previousKey;
@@ -394,65 +392,56 @@ Result<void> IndexTree::finish(TableDef& def)
     std::uint32_t distinct = m_index.uniqueCount;
     std::size_t j = 0;
     std::vector<std::uint8_t> scratch;
+    EntryRun stored, merged;
+    std::vector<std::uint64_t> appended; // for each merged entry, the row that added it, or 0
+    std::vector<std::size_t> cuts;       // where each page of the merged entries starts
     for (std::size_t i = 0; i < leaves.size(); ++i) {
         const Leaf& leaf = leaves[i];
         const bool lastLeaf = i + 1 == leaves.size();
         std::size_t from = j;
-        while (j < pending.size() &&
-               (lastLeaf || leaf.empty ||
-                !entryLess(TreeEntry{leaf.last.key, leaf.last.dataPage, leaf.last.row, 0}, pending[j])))
+        while (j < pending.size() && (lastLeaf || leaf.empty || compare(pending[j], leaf.last) <= 0))
             ++j;
         if (from == j) {
-            Out kept;
-            kept.page = leaf.page;
-            kept.last = leaf.last;
-            kept.prev = leaf.prev;
-            kept.next = leaf.next;
-            sequence.push_back(std::move(kept));
-            previousKey = leaf.last.key;
+            sequence.push_back({leaf.page, leaf.last, leaf.prev, leaf.next});
+            previousKey.assign(leaf.last, 0, leaf.empty ? 0 : leaf.last.size() - 4);
             havePrevious = true;
             continue;
         }
-        IndexPage stored;
         std::string why;
         const std::uint8_t* raw = ctx.file.page(leaf.page, scratch);
         if (!raw || !stored.read(f, raw, why))
             return bad("leaf page " + std::to_string(leaf.page) + " " + why);
         // Stored and new entries in order, and which row appended each new one.
-        std::vector<IndexEntry> merged;
-        std::vector<std::uint64_t> appended;
-        merged.reserve(stored.entries.size() + (j - from));
-        appended.reserve(merged.capacity());
-        auto before = [](const TreeEntry& p, const IndexEntry& e) {
-            int c = p.key.compare(e.key);
-            if (c != 0)
-                return c < 0;
-            return p.dataPage != e.dataPage ? p.dataPage < e.dataPage : p.row < e.row;
-        };
-        std::size_t a = 0, b = from;
-        while (a < stored.entries.size() || b < j) {
-            if (b < j && (a >= stored.entries.size() || before(pending[b], stored.entries[a]))) {
-                IndexEntry e;
-                e.key = std::move(pending[b].key);
-                e.dataPage = pending[b].dataPage;
-                e.row = pending[b].row;
-                merged.push_back(std::move(e));
-                appended.push_back(pending[b].appended);
-                ++b;
-            } else {
-                merged.push_back(std::move(stored.entries[a++]));
-                appended.push_back(0);
-            }
+        std::size_t newBytes = 0;
+        for (std::size_t b = from; b < j; ++b)
+            newBytes += pending[b].keySize + 4;
+        merged.clear(true);
+        merged.reserve(stored.bytes() + newBytes, stored.count() + (j - from));
+        appended.clear();
+        std::size_t a = 0;
+        for (std::size_t b = from; b < j; ++b) {
+            // The stored entries up to this new one go over together.
+            std::size_t to = a;
+            while (to < stored.count() && compare(pending[b], stored.whole(to)) >= 0)
+                ++to;
+            merged.append(stored, a, to);
+            appended.resize(appended.size() + (to - a), 0);
+            a = to;
+            merged.addLeaf(keyOf(pending[b]), pending[b].dataPage, pending[b].row);
+            appended.push_back(pending[b].appended);
         }
+        merged.append(stored, a, stored.count());
+        appended.resize(merged.count(), 0);
         // Keys next to each other: a unique index refuses a new one it holds; the count of distinct
         // keys grows by each new key no neighbour shares.
-        for (std::size_t k = 0; k < merged.size(); ++k) {
+        const std::size_t count = merged.count();
+        for (std::size_t k = 0; k < count; ++k) {
             if (!appended[k])
                 continue;
-            const IndexEntry& e = merged[k];
-            bool samePrevious = k > 0 ? merged[k - 1].key == e.key : havePrevious && previousKey == e.key;
-            bool sameNext = k + 1 < merged.size() && merged[k + 1].key == e.key;
-            bool nullEntry = m_canBeNull && e.key == m_nullKey;
+            const std::string_view key = merged.key(k);
+            bool samePrevious = k > 0 ? merged.key(k - 1) == key : havePrevious && previousKey == key;
+            bool sameNext = k + 1 < count && merged.key(k + 1) == key;
+            bool nullEntry = m_canBeNull && key == m_nullKey;
             if (m_index.unique() && !nullEntry && (samePrevious || sameNext)) {
                 std::uint64_t row = appended[k];
                 if (sameNext && appended[k + 1])
@@ -462,49 +451,42 @@ Result<void> IndexTree::finish(TableDef& def)
             if (!samePrevious && !(sameNext && !appended[k + 1]))
                 ++distinct;
         }
-        previousKey = merged.back().key;
+        previousKey.assign(merged.key(count - 1));
         havePrevious = true;
-        std::vector<std::vector<IndexEntry>> groups(1);
-        Packer packer(capacity, true);
-        for (IndexEntry& e : merged) {
-            if (packer.count() > 0 && !packer.fits(e)) {
-                groups.emplace_back();
+        cuts.assign(1, 0);
+        Packer packer(capacity, merged.tailBytes());
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::string_view whole = merged.whole(k);
+            if (!packer.add(whole)) {
+                cuts.push_back(k);
                 packer.reset();
+                packer.add(whole);
             }
-            packer.add(e);
-            groups.back().push_back(std::move(e));
         }
-        for (std::size_t g = 0; g < groups.size(); ++g) {
-            Out out;
-            if (g == 0 && !(rootIsLeaf && groups.size() > 1)) {
-                out.page = leaf.page;
-            } else {
+        cuts.push_back(count);
+        const std::size_t groups = cuts.size() - 1;
+        for (std::size_t g = 0; g < groups; ++g) {
+            std::uint32_t page = leaf.page;
+            if (g > 0 || (rootIsLeaf && groups > 1)) {
                 auto n = newPage();
                 if (!n)
                     return n.error();
-                out.page = *n;
+                page = *n;
             }
-            out.last = groups[g].back();
-            out.entries = std::move(groups[g]);
-            out.rewritten = true;
-            sequence.push_back(std::move(out));
+            writeIndexPage(f, def.page, merged, cuts[g], cuts[g + 1], {}, ctx.file.overwrite(page));
+            sequence.push_back({page, std::string(merged.whole(cuts[g + 1] - 1)), 0, 0});
         }
     }
 
-    // The leaves written anew, and the links of kept leaves whose neighbours changed.
+    // The links of every leaf whose neighbours changed.
     for (std::size_t i = 0; i < sequence.size(); ++i) {
-        Out& o = sequence[i];
+        const Out& o = sequence[i];
         std::uint32_t prev = i > 0 ? sequence[i - 1].page : 0;
         std::uint32_t next = i + 1 < sequence.size() ? sequence[i + 1].page : 0;
-        if (o.rewritten) {
-            IndexPage leaf;
-            leaf.leaf = true;
-            leaf.prev = prev;
-            leaf.next = next;
-            leaf.entries = std::move(o.entries);
-            leaf.write(f, def.page, ctx.file.writable(o.page));
-        } else if (o.prev != prev || o.next != next) {
+        if (o.prev != prev || o.next != next) {
             std::uint8_t* p = ctx.file.writable(o.page);
+            if (!p)
+                return bad("leaf page " + std::to_string(o.page) + " cannot be read again");
             put32(p + f.indexPrevPage, prev);
             put32(p + f.indexNextPage, next);
         }
@@ -520,30 +502,27 @@ Result<void> IndexTree::finish(TableDef& def)
     };
     struct Built {
         std::uint32_t page = 0;
-        IndexEntry last;
+        std::string last; // the last leaf entry under it, whole
     };
     std::vector<Built> level;
-    for (const Out& o : sequence)
-        level.push_back({o.page, o.last});
+    level.reserve(sequence.size());
+    for (Out& o : sequence)
+        level.push_back({o.page, std::move(o.last)});
     for (int depth = 0; level.size() > 1; ++depth) {
         if (depth > kMaxDepth)
             return error("the tree would grow too deep; nothing was written");
-        std::vector<std::vector<Built>> parents(1);
-        Packer packer(capacity, false);
+        std::vector<std::vector<const Built*>> parents(1);
+        Packer packer(capacity, 8);
         for (const Built& child : level) {
-            std::vector<Built>& group = parents.back();
+            std::vector<const Built*>& group = parents.back();
             if (!group.empty()) {
                 // The child that was the tail so far becomes an entry.
-                IndexEntry e = group.back().last;
-                e.child = group.back().page;
-                if (packer.count() > 0 && !packer.fits(e)) {
+                if (!packer.add(nodeEntry(group.back()->last, group.back()->page))) {
                     parents.emplace_back();
                     packer.reset();
-                } else {
-                    packer.add(e);
                 }
             }
-            parents.back().push_back(child);
+            parents.back().push_back(&child);
         }
         const bool top = parents.size() == 1;
         std::vector<Built> next;
@@ -555,33 +534,27 @@ Result<void> IndexTree::finish(TableDef& def)
                     return n.error();
                 page = *n;
             }
-            next.push_back({page, parents[i].back().last});
+            next.push_back({page, parents[i].back()->last});
         }
+        EntryRun node(false);
         for (std::size_t i = 0; i < parents.size(); ++i) {
-            IndexPage node;
-            node.leaf = false;
-            const std::vector<Built>& children = parents[i];
-            for (std::size_t k = 0; k + 1 < children.size(); ++k) {
-                IndexEntry e = children[k].last;
-                e.child = children[k].page;
-                node.entries.push_back(std::move(e));
-            }
-            node.tail = children.back().page;
-            node.write(f, def.page, ctx.file.writable(next[i].page));
+            const std::vector<const Built*>& children = parents[i];
+            node.clear(false);
+            for (std::size_t k = 0; k + 1 < children.size(); ++k)
+                node.add(nodeEntry(children[k]->last, children[k]->page));
+            PageLinks links;
+            links.tail = children.back()->page;
+            writeIndexPage(f, def.page, node, 0, node.count(), links, ctx.file.overwrite(next[i].page));
         }
         // Node pages link to their siblings under the same parent only, as Access keeps them.
         if (!top) {
             std::vector<std::size_t> parentOf(next.size(), 0);
-            Packer probe(capacity, false);
+            Packer probe(capacity, 8);
             std::size_t parent = 0;
             for (std::size_t i = 1; i < next.size(); ++i) {
-                IndexEntry e = next[i - 1].last;
-                e.child = next[i - 1].page;
-                if (probe.count() > 0 && !probe.fits(e)) {
+                if (!probe.add(nodeEntry(next[i - 1].last, next[i - 1].page))) {
                     ++parent;
                     probe.reset();
-                } else {
-                    probe.add(e);
                 }
                 parentOf[i] = parent;
             }
@@ -597,7 +570,7 @@ Result<void> IndexTree::finish(TableDef& def)
     }
     // Node pages the new levels no longer need go back to the file.
     for (; nodeNext < nodes.size(); ++nodeNext) {
-        std::memset(ctx.file.writable(nodes[nodeNext]), 0, f.pageSize);
+        std::memset(ctx.file.overwrite(nodes[nodeNext]), 0, f.pageSize);
         if (auto cleared = used->set(ctx, nodes[nodeNext], false); !cleared)
             return cleared.error();
     }
@@ -606,7 +579,10 @@ Result<void> IndexTree::finish(TableDef& def)
     std::size_t at = m_index.uniqueCountOffset;
     if (at + 4 > f.pageSize)
         return error("its key count lies beyond the definition's first page");
-    put32(ctx.file.writable(def.page) + at, distinct);
+    std::uint8_t* definition = ctx.file.writable(def.page);
+    if (!definition)
+        return error("its definition page cannot be read again; nothing was written");
+    put32(definition + at, distinct);
     def.indexes.physical[m_number].uniqueCount = distinct;
     m_index.uniqueCount = distinct;
     return {};

@@ -21,7 +21,6 @@ struct TreeEntry {
     std::string key;
     std::uint32_t dataPage = 0;
     std::uint8_t row = 0;
-    std::uint64_t appended = 0; // 0 for a stored entry, else the appended row's number (from 1)
 };
 
 bool entryLess(const TreeEntry& a, const TreeEntry& b);
@@ -71,7 +70,17 @@ private:
     KeyEncoder m_encoder;
     std::string m_nullKey;
     bool m_canBeNull = true;
-    std::vector<TreeEntry> m_pending;
+    // An admitted row's entry, its key in m_keys: one buffer for all the keys rather than a string
+    // each, as a merge admits many.
+    struct Pending {
+        std::size_t keyAt = 0;
+        std::uint32_t keySize = 0;
+        std::uint32_t dataPage = 0;
+        std::uint8_t row = 0;
+        std::uint64_t appended = 0; // the row's number among those appended, from 1
+    };
+    std::string m_keys;
+    std::vector<Pending> m_pending;
     bool m_admitted = false;
 };
 

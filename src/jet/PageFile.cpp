@@ -362,6 +362,17 @@ std::uint8_t* PageFile::writable(std::uint32_t n)
     return m_written.emplace(n, std::move(copy)).first->second.data();
 }
 
+std::uint8_t* PageFile::overwrite(std::uint32_t n)
+{
+    if (n >= m_pageCount)
+        return nullptr;
+    m_modified = true;
+    auto it = m_written.find(n);
+    if (it == m_written.end())
+        it = m_written.emplace(n, std::vector<std::uint8_t>(m_pageSize, 0)).first;
+    return it->second.data();
+}
+
 std::uint32_t PageFile::allocate()
 {
     std::uint32_t n = m_pageCount++;

@@ -54,6 +54,9 @@ public:
     // Page n for writing (nullptr past the end, or when it cannot be read); a new page is
     // zero-filled and appended.
     std::uint8_t* writable(std::uint32_t n);
+    // Page n for writing whole, zero-filled unless it was written before: what the file holds is
+    // not read (nullptr past the end).
+    std::uint8_t* overwrite(std::uint32_t n);
     std::uint32_t allocate();
 
     bool modified() const { return m_modified; }
