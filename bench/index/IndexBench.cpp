@@ -56,25 +56,42 @@ double seconds(std::chrono::steady_clock::time_point since)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-// The best of `repeat` merges of update into fresh copies of dictionary.
-double mergeTime(const std::string& dictionary, const std::string& update, const std::string& work,
-                 int repeat, long expected)
+// A fresh copy of dictionary at work, on disk before the clock starts, so that no merge pays for
+// writing out the copy made for it or for the merge before.
+void freshCopy(const std::string& dictionary, const std::string& work)
 {
-    double best = 1e30;
-    for (int r = 0; r < repeat; ++r) {
-        std::filesystem::copy_file(dictionary, work, std::filesystem::copy_options::overwrite_existing);
-        const auto start = std::chrono::steady_clock::now();
-        const auto outcome =
-            dictionary::MergeUpdate(QString::fromStdString(update), QString::fromStdString(work));
-        const double took = seconds(start);
-        if (!outcome || outcome.value().added != expected) {
-            std::fprintf(stderr, "bench_index: the merge did not add %ld rows: %s\n", expected,
-                         outcome ? "wrong count" : outcome.error().message.c_str());
-            std::exit(2);
-        }
-        best = std::min(best, took);
+    std::filesystem::copy_file(dictionary, work, std::filesystem::copy_options::overwrite_existing);
+    ::sync();
+}
+
+// One merge of update into work; the seconds it took.
+double mergeOnce(const std::string& update, const std::string& work, long expected)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const auto outcome = dictionary::MergeUpdate(QString::fromStdString(update), QString::fromStdString(work));
+    const double took = seconds(start);
+    if (!outcome || outcome.value().added != expected) {
+        std::fprintf(stderr, "bench_index: the merge did not add %ld rows: %s\n", expected,
+                     outcome ? "wrong count" : outcome.error().message.c_str());
+        std::exit(2);
     }
-    return best;
+    return took;
+}
+
+// The best of `repeat` merges of update into fresh copies of each dictionary, taken in turns so
+// that the machine's ups and downs fall on both alike.
+std::pair<double, double> mergeTimes(const std::string& plain, const std::string& indexed,
+                                     const std::string& update, const std::string& work, int repeat,
+                                     long expected)
+{
+    double bestPlain = 1e30, bestIndexed = 1e30;
+    for (int r = 0; r < repeat; ++r) {
+        freshCopy(plain, work);
+        bestPlain = std::min(bestPlain, mergeOnce(update, work, expected));
+        freshCopy(indexed, work);
+        bestIndexed = std::min(bestIndexed, mergeOnce(update, work, expected));
+    }
+    return {bestPlain, bestIndexed};
 }
 
 } // namespace
@@ -82,7 +99,7 @@ double mergeTime(const std::string& dictionary, const std::string& update, const
 int main(int argc, char** argv)
 {
     long rows = 1000000;
-    int repeat = 3;
+    int repeat = 5;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string arg = argv[i];
         if (arg == "--rows")
@@ -116,8 +133,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "bench_index: %s\n", error.c_str());
             return 2;
         }
-        const double without = mergeTime(plain, update, dir + "/work.dll", repeat, count);
-        const double with = mergeTime(indexed, update, dir + "/work.dll", repeat, count);
+        const auto [without, with] = mergeTimes(plain, indexed, update, dir + "/work.dll", repeat, count);
         const std::string name = std::to_string(count) + " rows into " + std::to_string(rows);
         std::printf("%-28s %12.3f %12.3f %7.2fx %5.1fx\n", name.c_str(), without, with, with / without, goal);
     }
