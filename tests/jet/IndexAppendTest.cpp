@@ -82,7 +82,8 @@ TEST_P(IndexAppend, SplitsAndNewLevelsKeepEveryRowInOrder)
          6000},
         {"long", [](int i) { return std::to_string(i * 7 % 4000) + std::string(200, 'y'); }, 4000},
         {"equal", [](int i) { return i % 3 == 0 ? std::string("Aries") : std::string("Taurus"); }, 6000},
-        // Equal keys longer than the 255 bytes a page's shared prefix can count.
+        // Equal keys of nearly the longest text: their pages share a prefix of 255 bytes, all that
+        // Jet 3's one length byte counts.
         {"long equal", [](int i) { return std::string(250, 'y') + (i % 2 ? "a" : "b"); }, 3000},
     };
     for (const Case& c : cases) {
