@@ -35,9 +35,11 @@ public:
     std::size_t tailBytes() const { return m_leaf ? 4 : 8; }
     std::size_t count() const { return m_ends.size(); }
     std::size_t bytes() const { return m_bytes.size(); }
+    // Where entry i starts in the buffer.
+    std::size_t offset(std::size_t i) const { return i ? m_ends[i - 1] : 0; }
     std::string_view whole(std::size_t i) const
     {
-        const std::size_t from = i ? m_ends[i - 1] : 0;
+        const std::size_t from = offset(i);
         return {m_bytes.data() + from, m_ends[i] - from};
     }
     std::string_view key(std::size_t i) const

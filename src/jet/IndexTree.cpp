@@ -453,6 +453,9 @@ Result<void> IndexTree::finish(TableDef& def)
         }
         previousKey.assign(merged.key(count - 1));
         havePrevious = true;
+        // The pages the entries take. New entries that all follow the stored ones (keys that arrive
+        // in order) fill each page in turn; a leaf that overflows otherwise is split into pages about
+        // equally full, so that later keys in its range find room without another split.
         cuts.assign(1, 0);
         Packer packer(capacity, merged.tailBytes());
         for (std::size_t k = 0; k < count; ++k) {
@@ -464,6 +467,21 @@ Result<void> IndexTree::finish(TableDef& def)
             }
         }
         cuts.push_back(count);
+        const bool inOrder = leaf.empty || compare(pending[from], leaf.last) > 0;
+        if (cuts.size() > 2 && !inOrder) {
+            const std::size_t pages = cuts.size() - 1;
+            cuts.assign(1, 0);
+            for (std::size_t p = 0, k = 0; k < count; ++p) {
+                const std::size_t left = p < pages ? pages - p : 1;
+                const std::size_t share = (merged.bytes() - merged.offset(k)) / left;
+                packer.reset();
+                // The last page takes what fits, and any page after it the rest.
+                for (std::size_t taken = 0;
+                     k < count && (left == 1 || taken < share) && packer.add(merged.whole(k)); ++k)
+                    taken += merged.whole(k).size();
+                cuts.push_back(k);
+            }
+        }
         const std::size_t groups = cuts.size() - 1;
         for (std::size_t g = 0; g < groups; ++g) {
             std::uint32_t page = leaf.page;

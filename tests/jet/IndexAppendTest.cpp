@@ -6,6 +6,7 @@
 #include "jet/Format.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -99,6 +100,44 @@ TEST_P(IndexAppend, SplitsAndNewLevelsKeepEveryRowInOrder)
         EXPECT_EQ(mdbCount(path, "astro"), c.rows) << "mdbtools reads every row";
         EXPECT_EQ(readAll(path, "", "astro").size(), std::size_t(c.rows));
     }
+}
+
+// How leaves split decides how a file grows over many merges: keys in order fill each leaf whole,
+// and a leaf split among keys in no order leaves room for the next ones in its range.
+TEST_P(IndexAppend, SplitLeavesRoomWhereLaterKeysFall)
+{
+    const std::uintmax_t pageSize = GetParam() == Version::Jet4 ? 4096 : 2048;
+    auto pages = [&](const std::string& path) { return std::filesystem::file_size(path) / pageSize; };
+
+    // In order: 1,000 rows, then 20 appends of 250 later keys, against all 6,000 at once.
+    auto ascending = [](int i) { return row("Key " + std::to_string(100000 + i), i); };
+    std::vector<Row> all;
+    for (int i = 0; i < 6000; ++i)
+        all.push_back(ascending(i));
+    const std::string whole = create("whole.mdb", false, all);
+    const std::string batched = create("batched.mdb", false, std::vector<Row>(all.begin(), all.begin() + 1000));
+    for (int from = 1000; from < 6000; from += 250)
+        ASSERT_EQ(append(batched, std::vector<Row>(all.begin() + from, all.begin() + from + 250)), "");
+    EXPECT_LE(pages(batched), pages(whole) + 2) << "appends in key order leave no leaf half empty";
+
+    // In no order: after the first merge has split the leaves, four more merges of as many keys
+    // into the same range take fewer pages than it did.
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> term(0, 999999);
+    auto scattered = [&](int count, int at) {
+        std::vector<Row> rows;
+        for (int i = 0; i < count; ++i)
+            rows.push_back(row("Term " + std::to_string(term(random)), at + i));
+        return rows;
+    };
+    const std::string path = create("scattered.mdb", false, scattered(20000, 0));
+    const auto before = pages(path);
+    ASSERT_EQ(append(path, scattered(300, 20000)), "");
+    const auto first = pages(path) - before;
+    for (int k = 1; k < 5; ++k)
+        ASSERT_EQ(append(path, scattered(300, 20000 + 300 * k)), "");
+    EXPECT_LT(pages(path) - before - first, first) << "later merges found room in the split leaves";
+    EXPECT_EQ(problems(path), std::vector<std::string>{});
 }
 
 TEST_P(IndexAppend, AUniqueIndexRefusesAKeyItHoldsLeavingTheFileUnchanged)
