@@ -74,6 +74,20 @@ inline void putFloat(std::uint8_t* p, float f)
     put32(p, bits);
 }
 
+// Big-endian, as index entries keep their row pointers and child pages: the first `bytes` bytes.
+inline std::uint32_t getBigEndian(const char* p, std::size_t bytes)
+{
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < bytes; ++i)
+        v = (v << 8) | std::uint8_t(p[i]);
+    return v;
+}
+inline void appendBigEndian(std::string& s, std::uint32_t v, std::size_t bytes)
+{
+    for (std::size_t i = bytes; i-- > 0;)
+        s += char((v >> (8 * i)) & 0xFF);
+}
+
 // A page-and-row pointer as the format stores it: row number in the low byte, page above it.
 struct RowPointer {
     std::uint32_t page = 0;

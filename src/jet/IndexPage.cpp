@@ -9,14 +9,6 @@ namespace jet {
 
 namespace {
 
-std::uint32_t bigEndian(const char* p, std::size_t bytes)
-{
-    std::uint32_t v = 0;
-    for (std::size_t i = 0; i < bytes; ++i)
-        v = (v << 8) | std::uint8_t(p[i]);
-    return v;
-}
-
 std::uint64_t littleEndian64(std::uint64_t v)
 {
     if constexpr (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)
@@ -47,17 +39,11 @@ inline void copyShort(char* to, const char* from, std::size_t n)
     }
 }
 
-void appendBigEndian(std::string& s, std::uint32_t v, std::size_t bytes)
-{
-    for (std::size_t i = bytes; i-- > 0;)
-        s += char((v >> (8 * i)) & 0xFF);
-}
-
 } // namespace
 
 std::uint32_t EntryRun::dataPage(std::size_t i) const
 {
-    return bigEndian(m_bytes.data() + m_ends[i] - tailBytes(), 3);
+    return getBigEndian(m_bytes.data() + m_ends[i] - tailBytes(), 3);
 }
 
 std::uint8_t EntryRun::row(std::size_t i) const
@@ -72,7 +58,7 @@ IndexEntry EntryRun::entry(std::size_t i) const
     e.dataPage = dataPage(i);
     e.row = row(i);
     if (!m_leaf)
-        e.child = bigEndian(m_bytes.data() + m_ends[i] - 4, 4);
+        e.child = getBigEndian(m_bytes.data() + m_ends[i] - 4, 4);
     return e;
 }
 

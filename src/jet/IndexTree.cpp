@@ -92,26 +92,31 @@ bool lastEntry(const Format& f, const std::uint8_t* page, std::string& whole)
     return whole.size() >= (page[0] == kPageIndexLeaf ? 4u : 8u);
 }
 
-// An entry (key, data page, row) against a stored leaf entry (key, then row pointer): below zero when
-// it comes first.
+// Index order: the key as unsigned bytes, then the row's page and number. Below zero when the first
+// entry comes first.
+int compareEntries(std::string_view keyA, std::uint32_t pageA, std::uint8_t rowA, std::string_view keyB,
+                   std::uint32_t pageB, std::uint8_t rowB)
+{
+    if (int c = keyA.compare(keyB); c != 0)
+        return c;
+    if (pageA != pageB)
+        return pageA < pageB ? -1 : 1;
+    return int(rowA) - int(rowB);
+}
+
+// An entry (key, data page, row) against a stored leaf entry (key, then row pointer).
 int compareEntry(std::string_view key, std::uint32_t dataPage, std::uint8_t row, std::string_view whole)
 {
-    const std::string_view stored = whole.substr(0, whole.size() - 4);
-    if (int c = key.compare(stored); c != 0) // as unsigned bytes
-        return c;
-    const auto* t = reinterpret_cast<const std::uint8_t*>(whole.data() + stored.size());
-    const std::uint32_t page = (std::uint32_t(t[0]) << 16) | (std::uint32_t(t[1]) << 8) | t[2];
-    if (dataPage != page)
-        return dataPage < page ? -1 : 1;
-    return row == t[3] ? 0 : row < t[3] ? -1 : 1;
+    const std::size_t keySize = whole.size() - 4;
+    return compareEntries(key, dataPage, row, whole.substr(0, keySize), getBigEndian(whole.data() + keySize, 3),
+                          std::uint8_t(whole[keySize + 3]));
 }
 
 // A node entry naming child by its last entry (whole, as on a leaf).
 std::string nodeEntry(const std::string& last, std::uint32_t child)
 {
     std::string whole = last;
-    for (int shift = 24; shift >= 0; shift -= 8)
-        whole += char((child >> shift) & 0xFF);
+    appendBigEndian(whole, child, 4);
     return whole;
 }
 
@@ -198,12 +203,7 @@ struct Scanner {
 
 bool entryLess(const TreeEntry& a, const TreeEntry& b)
 {
-    int c = a.key.compare(b.key); // as unsigned bytes
-    if (c != 0)
-        return c < 0;
-    if (a.dataPage != b.dataPage)
-        return a.dataPage < b.dataPage;
-    return a.row < b.row;
+    return compareEntries(a.key, a.dataPage, a.row, b.key, b.dataPage, b.row) < 0;
 }
 
 TreeScan scanTree(const FileContext& ctx, std::uint32_t root)
@@ -309,9 +309,7 @@ Result<void> IndexTree::finish(TableDef& def)
     m_pending.clear();
     auto keyOf = [&keys](const Pending& p) { return std::string_view(keys).substr(p.keyAt, p.keySize); };
     std::sort(pending.begin(), pending.end(), [&](const Pending& a, const Pending& b) {
-        if (int c = keyOf(a).compare(keyOf(b)); c != 0) // as unsigned bytes
-            return c < 0;
-        return a.dataPage != b.dataPage ? a.dataPage < b.dataPage : a.row < b.row;
+        return compareEntries(keyOf(a), a.dataPage, a.row, keyOf(b), b.dataPage, b.row) < 0;
     });
     auto compare = [&](const Pending& p, std::string_view whole) {
         return compareEntry(keyOf(p), p.dataPage, p.row, whole);
